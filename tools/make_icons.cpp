@@ -1,5 +1,7 @@
 // Makes the desktop icons from the game's own pictures: a marcher under its
-// overlay, taken from the pack, scaled up and written as RGBA PNG files.
+// overlay, taken from the pack, scaled up and written as RGBA PNG files, and
+// the window's icon, the same picture as XPM data in a C++ source that the
+// game is built with.
 // Usage: make_icons PACK OUTPUT_DIR
 // Runs without a display: only memory bitmaps are used.
 
@@ -31,6 +33,9 @@ constexpr int FIGURE_H = OVERLAY_H + CELL_H;
 constexpr int ICON_KIND = 0;
 constexpr int ICON_FRAME = 1;
 constexpr std::array<int, 2> ICON_SIZES{48, 256};
+constexpr int WINDOW_ICON_SIZE = 48;
+// XPM has no partial transparency: a pixel at least half covered is shown.
+constexpr double XPM_OPAQUE_FROM = 127.5;
 
 struct Rgba {
   double r, g, b, a;
@@ -164,6 +169,68 @@ std::vector<std::uint8_t> encode_png(const Image& icon, int size) {
   return png;
 }
 
+// The window's icon as an XPM array in a C++ source. Colours are numbered in
+// order of first appearance, so the same pictures give the same file.
+std::string encode_xpm_source(const Image& icon, int size) {
+  // Printable, and neither quote nor backslash nor the space of "None".
+  static const std::string CODE_CHARS =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,:;-+*=#@$%&!?()[]<>{}";
+  std::vector<int> colour_of(icon.size(), -1);
+  std::vector<std::uint32_t> colours;
+  for (std::size_t i = 0; i < icon.size(); ++i) {
+    if (icon[i].a < XPM_OPAQUE_FROM) {
+      continue;
+    }
+    const auto rgb = static_cast<std::uint32_t>((std::lround(icon[i].r) << 16) | (std::lround(icon[i].g) << 8) |
+                                                 std::lround(icon[i].b));
+    const auto found = std::find(colours.begin(), colours.end(), rgb);
+    colour_of[i] = static_cast<int>(found - colours.begin());
+    if (found == colours.end()) {
+      colours.push_back(rgb);
+    }
+  }
+  const std::size_t base = CODE_CHARS.size();
+  const int chars_per_pixel = colours.size() < base ? 1 : 2;
+  auto code = [&](int colour) {
+    if (colour < 0) {
+      return std::string(static_cast<std::size_t>(chars_per_pixel), ' ');
+    }
+    const auto n = static_cast<std::size_t>(colour);
+    return chars_per_pixel == 1 ? std::string(1, CODE_CHARS[n])
+                                : std::string{CODE_CHARS[n / base], CODE_CHARS[n % base]};
+  };
+  std::string out =
+      "// The window's icon, made by make_icons from Tulka.dat: do not edit.\n"
+      "#include \"shell/window_icon.h\"\n\n"
+      "const char* const window_icon_xpm[] = {\n";
+  out += "    \"" + std::to_string(size) + " " + std::to_string(size) + " " + std::to_string(colours.size() + 1) +
+         " " + std::to_string(chars_per_pixel) + "\",\n";
+  out += "    \"" + code(-1) + " c None\",\n";
+  for (std::size_t c = 0; c < colours.size(); ++c) {
+    std::array<char, 8> hex{};
+    std::snprintf(hex.data(), hex.size(), "#%06X", static_cast<unsigned>(colours[c]));
+    out += "    \"" + code(static_cast<int>(c)) + " c " + hex.data() + "\",\n";
+  }
+  for (int y = 0; y < size; ++y) {
+    out += "    \"";
+    for (int x = 0; x < size; ++x) {
+      out += code(colour_of[static_cast<std::size_t>(y) * size + x]);
+    }
+    out += "\",\n";
+  }
+  out += "};\n";
+  return out;
+}
+
+bool write_file(const std::string& path, const void* data, std::size_t size) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    return false;
+  }
+  const bool written = std::fwrite(data, 1, size, out) == size;
+  return std::fclose(out) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,11 +253,16 @@ int main(int argc, char** argv) {
   for (const int size : ICON_SIZES) {
     const std::vector<std::uint8_t> png = encode_png(icon_pixels(figure, size), size);
     const std::string path = std::string(argv[2]) + "/tulka-" + std::to_string(size) + ".png";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr || std::fwrite(png.data(), 1, png.size(), out) != png.size() || std::fclose(out) != 0) {
+    if (!write_file(path, png.data(), png.size())) {
       std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
       return 1;
     }
+  }
+  const std::string xpm = encode_xpm_source(icon_pixels(figure, WINDOW_ICON_SIZE), WINDOW_ICON_SIZE);
+  const std::string xpm_path = std::string(argv[2]) + "/window_icon_xpm.cpp";
+  if (!write_file(xpm_path, xpm.data(), xpm.size())) {
+    std::fprintf(stderr, "make_icons: cannot write %s\n", xpm_path.c_str());
+    return 1;
   }
   unload_datafile(pack);
   return 0;

@@ -25,6 +25,8 @@
 #include <string>
 #include <thread>
 
+#include "shell/window_identity.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,7 +40,6 @@ constexpr int TEXT_W = 128;
 constexpr int TEXT_H = 8;
 constexpr int WHITE_NEEDED = 60;
 constexpr unsigned long WHITE = 0xFFFFFF;
-constexpr const char* WINDOW_NAME = "tulka";
 
 int ignore_errors(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
@@ -55,7 +56,7 @@ Window find_window(Display* display) {
   for (unsigned i = 0; i < count && found == 0; ++i) {
     char* name = nullptr;
     if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-      if (std::strcmp(name, WINDOW_NAME) == 0) {
+      if (std::strcmp(name, WINDOW_TITLE) == 0) {
         found = children[i];
       }
       XFree(name);

@@ -5,8 +5,10 @@
 
 #include "shell/globals.h"
 #include "shell/random.h"
+#include "shell/window_identity.h"
 
 bool start_system() {
+  identify_window();  // allegro_init creates the window with it
   if (allegro_init() != 0) {
     // Nothing else may be installed now: the keyboard would crash.
     std::fprintf(stderr,
@@ -17,6 +19,7 @@ bool start_system() {
   }
   install_keyboard();
   install_mouse();
+  title_window();  // allegro_init titled it after the binary
   install_timer();
   set_color_depth(desktop_color_depth());
   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0) {

@@ -106,7 +106,7 @@ end_game() {
 wait_for_window() {
   local deadline=$((SECONDS + ${1:-10}))
   while ((SECONDS < deadline)); do
-    GAME_WINDOW=$(xdotool search --pid "$GAME_PID" --name '^tulka$' 2>/dev/null | head -n 1 || true)
+    GAME_WINDOW=$(xdotool search --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null | head -n 1 || true)
     if [[ -n "$GAME_WINDOW" ]]; then
       return 0
     fi

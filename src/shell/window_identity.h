@@ -1,0 +1,16 @@
+#pragma once
+// What the desktop knows the game's window by: its title, and the name and
+// class that let docks and task switchers match it to the desktop entry
+// (whose StartupWMClass is the class).
+
+inline constexpr const char* WINDOW_TITLE = "Tulka";
+inline constexpr const char* WINDOW_RES_NAME = "tulka";
+inline constexpr const char* WINDOW_RES_CLASS = "Tulka";
+
+// Gives the library's window its name, its class and the game's own icon.
+// Call before allegro_init, which creates the window, hidden, with them.
+void identify_window();
+
+// Titles the window. Call after allegro_init, which titles it after the
+// binary.
+void title_window();
