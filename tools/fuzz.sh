@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 bash "$root/tools/setup.sh" test
 build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTULKA_FUZZ=ON -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTULKA_FUZZ=ON -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_pack asset_pack
 fuzzer="$build/tests/fuzz/fuzz_pack"
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-[[ -f build/compile_commands.json ]] || cmake -S . -B build >/dev/null
+[[ -f build/compile_commands.json ]] || cmake -S . -B build -DTULKA_WERROR=ON >/dev/null
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v '^tests/fuzz/')
 
 echo "== clang-tidy on ${#sources[@]} files"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test:
 #   1. the unit and end-to-end tests on a normal build;
+#   1b. every target built again with GCC in Release, where its optimiser
+#       warns of more;
 #   2. the same again built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the static checks (clang-tidy, cppcheck);
 #   4. the asset pack fuzzer, for a bounded 60 seconds;
@@ -24,12 +26,18 @@ run_ctest() {  # run_ctest BUILD_DIR
 }
 
 echo "== 1. normal build"
-cmake -S "$root" -B "$root/build" -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF >/dev/null
+cmake -S "$root" -B "$root/build" -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
 run_ctest "$root/build"
 
+echo "== 1b. GCC Release build of every target"
+CXX=g++ cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTULKA_TESTS=ON -DTULKA_BENCH=ON \
+  -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
+cmake --build "$root/build-release" -j "$jobs"
+passed=$((passed + 1))
+
 echo "== 2. sanitizer build"
-cmake -S "$root" -B "$root/build-asan" -DTULKA_SANITIZE=ON -DTULKA_BENCH=OFF >/dev/null
+cmake -S "$root" -B "$root/build-asan" -DTULKA_SANITIZE=ON -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 run_ctest "$root/build-asan"

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -189,8 +188,12 @@ class HandMadePack {
     }
     return *this;
   }
+  // Byte by byte: from a range insert here, GCC 12 at -O2 and above warns of
+  // a write past the vector's first allocation that cannot happen.
   HandMadePack& put(const char* text) {
-    bytes_.insert(bytes_.end(), text, text + std::strlen(text));
+    for (const char* c = text; *c != '\0'; ++c) {
+      bytes_.push_back(static_cast<unsigned char>(*c));
+    }
     return *this;
   }
   const std::vector<unsigned char>& bytes() const { return bytes_; }
