@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the given purpose needs, if missing.
-# Usage: tools/setup.sh play|test
+# Usage: tools/setup.sh play|package|test
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config liballegro4-dev)
@@ -8,6 +8,10 @@ if [[ "${1:-play}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev libxtst-dev xvfb xdotool imagemagick x11-utils
              clang libclang-rt-14-dev clang-tidy cppcheck
              lintian desktop-file-utils appstream man-db openbox wmctrl ltrace)
+fi
+
+if [[ "${1:-play}" == test || "${1:-play}" == package ]]; then
+  packages+=(debhelper dpkg-dev fakeroot)
 fi
 
 missing=()

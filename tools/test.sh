@@ -6,7 +6,8 @@
 #   2. the same again built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the static checks (clang-tidy, cppcheck);
 #   4. the asset pack fuzzer, for a bounded 60 seconds;
-#   5. the .deb: lintian, install, start from the desktop entry, remove.
+#   5. the .deb: two builds compared, lintian, install, hardening, start from
+#      the desktop entry, remove.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -52,10 +53,10 @@ passed=$((passed + 1))
 
 echo "== 5. the .deb"
 if ((EUID == 0)); then
-  bash "$root/tests/install/test_deb.sh" "$root/build"
+  bash "$root/tests/install/test_deb.sh"
   passed=$((passed + 1))
 elif sudo -n true 2>/dev/null; then
-  sudo bash "$root/tests/install/test_deb.sh" "$root/build"
+  sudo bash "$root/tests/install/test_deb.sh"
   passed=$((passed + 1))
 else
   echo "skipped: installing the package needs root or sudo"

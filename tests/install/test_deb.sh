@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Builds the .deb, checks it with lintian, installs it with dpkg, checks the
-# installed desktop entry and metainfo, starts the game through the desktop
-# entry's Exec line from $HOME under Xvfb, sees the title screen, and removes
-# the package again. Needs root. Usage: test_deb.sh BUILD_DIR
+# Builds the .deb twice, from two clean copies of the tracked sources in two
+# folders, and needs the two byte for byte the same; checks the package with
+# lintian; installs it with dpkg and checks the hardening of the installed
+# binary, the desktop entry, metainfo, icons, man page and licence; starts the
+# game through the desktop entry's Exec line from $HOME under Xvfb, sees the
+# title screen and the window class the entry names; and removes the package
+# again. Needs root. Usage: test_deb.sh
 source "$(dirname "$0")/../e2e/lib.sh"
-build=$(realpath "$1")
+root=$(cd "$(dirname "$0")/../.." && pwd)
 
-(cd "$build" && rm -f tulka_*.deb && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/tulka_*.deb)
+echo "== two package builds, in two folders"
+builds=$(mktemp -d /tmp/tulka-deb-test.XXXXXX)
+trap 'rm -rf "$builds"; e2e_cleanup' EXIT
+for folder in one "second/folder"; do
+  mkdir -p "$builds/$folder"
+  (cd "$root" && git ls-files -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$builds/$folder"
+  bash "$builds/$folder/tools/package.sh" | tail -n 1
+done
+deb=$(ls "$builds"/one/build/tulka_*.deb)
+second=$(ls "$builds"/second/folder/build/tulka_*.deb)
+cmp "$deb" "$second" || fail "two builds of the package differ"
+echo "the two packages are identical: $(sha256sum <"$deb" | cut -c1-16)"
+
 echo "== lintian"
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+report=$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+echo "${report:-no tags}"
+if grep -E '^(E|W):|hardening' <<<"$report"; then
+  fail "lintian reports errors, warnings or missing hardening"
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *liballegro4.4* ]] || fail "the package does not depend on liballegro4.4"
 if [[ "$depends" == *-dev* ]]; then
@@ -19,17 +36,41 @@ fi
 
 echo "== install"
 dpkg -i "$deb" >/dev/null
-trap 'dpkg -r tulka >/dev/null 2>&1 || true; e2e_cleanup' EXIT
+trap 'dpkg -r tulka >/dev/null 2>&1 || true; rm -rf "$builds"; e2e_cleanup' EXIT
+
+echo "== hardening of the installed binary"
+binary=/usr/lib/games/tulka/tulka
+header=$(readelf -hW "$binary")
+dynamic=$(readelf -dW "$binary")
+segments=$(readelf -lW "$binary")
+symbols=$(nm -D "$binary")
+hardening_check() {  # hardening_check WHAT TEXT PATTERN
+  if grep -qE "$3" <<<"$2"; then
+    echo "  yes  $1"
+  else
+    fail "the installed binary lacks $1"
+  fi
+}
+hardening_check "position independence (PIE)" "$header" 'Type: +DYN'
+hardening_check "RELRO" "$segments" 'GNU_RELRO'
+hardening_check "BIND_NOW (full RELRO)" "$dynamic" '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW'
+hardening_check "the stack protector" "$symbols" ' __stack_chk_fail@'
+hardening_check "fortified calls" "$symbols" ' __[a-z_]+_chk@'
+
 desktop=/usr/share/applications/tulka.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net /usr/share/metainfo/io.tulka.Tulka.metainfo.xml || fail "appstreamcli validate"
+metainfo=/usr/share/metainfo/io.tulka.Tulka.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 for size in 48x48 256x256; do
   [[ -s /usr/share/icons/hicolor/$size/apps/tulka.png ]] || fail "no $size icon"
 done
 man -w 6 tulka >/dev/null || fail "no man page in section 6"
+grep -qx 'License: Expat' /usr/share/doc/tulka/copyright || fail "the copyright file names no Expat licence"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no MIT licence"
 
 echo "== start from the desktop entry"
 e2e_begin
+trap 'dpkg -r tulka >/dev/null 2>&1 || true; rm -rf "$builds"; e2e_cleanup' EXIT
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 (cd "$HOME" && exec setsid sh -c "exec $exec_line") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
 GAME_PID=$!
@@ -37,6 +78,11 @@ wait_for_window
 wait_for_colour 25 150 128 8 255,255,255 40
 screenshot "$E2E_TMP/installed_title.png"
 echo "the installed game shows its title screen"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+class=$(xprop -id "$GAME_WINDOW" WM_CLASS)
+[[ -n "$wm_class" && "$class" == *", \"$wm_class\"" ]] ||
+  fail "the window's class ($class) is not the desktop entry's StartupWMClass ($wm_class)"
+echo "the window's class matches the desktop entry: $class"
 
 kill "$GAME_PID"
 wait "$GAME_PID" 2>/dev/null || true
