@@ -5,11 +5,14 @@
 # same size rather than the library's own. WINDOW_ICON (the reader) and
 # DESKTOP_ICON come from ctest.
 source "$(dirname "$0")/lib.sh"
-TULKA=$1 PACK=$2
+TULKA=$1 FLAT_PACK=$3
 : "${WINDOW_ICON:?the icon reader}" "${DESKTOP_ICON:?the 48 x 48 desktop icon}"
 
 e2e_begin
-start_game_with_pack "$PACK"
+# The library makes the window, hidden and named after the binary, before the
+# game can title it: read it as the player sees it, with the title drawn.
+start_game_with_pack "$FLAT_PACK"
+wait_for_title
 
 title=$(xprop -id "$GAME_WINDOW" WM_NAME)
 echo "$title"
