@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "shell/color_depth.h"
 #include "shell/globals.h"
+#include "shell/input_latch.h"
 #include "shell/random.h"
 
 bool start_system() {
@@ -18,7 +20,8 @@ bool start_system() {
   install_keyboard();
   install_mouse();
   install_timer();
-  set_color_depth(desktop_color_depth());
+  install_input_latch();
+  set_color_depth(window_color_depth(desktop_color_depth()));
   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0) {
     std::fprintf(stderr, "tulka: the game window could not be opened: %s\n", allegro_error);
     // The error text is data, never a format.
