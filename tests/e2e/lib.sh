@@ -36,14 +36,15 @@ fail() {
   exit 1
 }
 
-# Starts a 24-bit Xvfb (or E2E_DEPTH bits) on a display it picks itself, which it names once it
+# Starts a 24-bit Xvfb on a display it picks itself, which it names once it
 # is ready, and a scratch folder for the game. Without -noreset the server
 # resets when its last client leaves, and drops a game that connects then:
 # tests that start the game again and again would see it fail to start.
+# E2E_SCREEN (WxHxDEPTH) asks for another screen.
 e2e_begin() {
   E2E_TMP=$(mktemp -d /tmp/tulka-e2e.XXXXXX)
   trap e2e_cleanup EXIT
-  Xvfb -displayfd 5 -screen 0 "800x600x${E2E_DEPTH:-24}" -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local deadline=$((SECONDS + 10))
   while ((SECONDS < deadline)); do

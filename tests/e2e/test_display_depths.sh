@@ -36,7 +36,7 @@ check_masks() {  # check_masks WHERE BX BY PX PY
 }
 
 for E2E_DEPTH in 8 16; do
-  export E2E_DEPTH
+  E2E_SCREEN=800x600x$E2E_DEPTH
   e2e_begin
   start_game_with_pack "$FLAT_PACK"
   wait_for_title
