@@ -3,7 +3,8 @@
 # exactly once on every screen: a click leaves the title, kills the marcher
 # it is aimed at and plays again from the game-over button; Esc ends a game,
 # P plays again and Q quits with status 0. A game started after a long
-# title begins fresh: mines 5 and no marcher yet deep in the field.
+# title begins fresh: mines 5, and no marcher deeper than the fastest could
+# have come since the click.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 READ="$(dirname "$0")/read_frame.pl"
@@ -11,7 +12,11 @@ e2e_begin
 GIVE_UP=$((SECONDS + 100))
 FRAME="$E2E_TMP/frame.ppm"
 BODIES=(255,255,0 255,128,0 128,255,0 0,128,255)
-LONG_TITLE=${LONG_TITLE:-8}
+# Long enough for the slowest marcher to cross the field: a game that played
+# the title's time out would have lost a mine.
+LONG_TITLE=${LONG_TITLE:-10}
+# The fastest marcher: 1.1 pixels a tick, 100 ticks a second.
+FASTEST_PER_SECOND=110
 declare -A TRIED=() ACTED=()
 lost=0
 
@@ -105,17 +110,21 @@ for ((round = 1; round <= ROUNDS; ++round)); do
     # Eight seconds of title after a game: nothing of them is played out.
     sleep "$LONG_TITLE"
   fi
+  clicked_at=$EPOCHREALTIME
   click_through 300 380 470 "$FLAT_FIELD" "click on the title" hold_click 1 300 380
   if ((round == ROUNDS)); then
     read_panel
+    # Marchers enter above the field; none can be lower than this yet.
+    reach=$(awk -v a="$clicked_at" -v b="$EPOCHREALTIME" -v v="$FASTEST_PER_SECOND" 'BEGIN { print int((b - a) * v) + 1 }')
+    ((reach < 480)) || fail "the screenshot came too late to tell: $reach"
     deep=0
     for body in "${BODIES[@]}"; do
-      deep=$((deep + $(perl "$READ" count "$body" 0 100 480 380 <"$FRAME")))
+      deep=$((deep + $(perl "$READ" count "$body" 0 "$reach" 480 $((480 - reach)) <"$FRAME")))
     done
     cp "$FRAME" "$E2E_TMP/after_long_title.ppm"
-    echo "first frame after a ${LONG_TITLE} s title: mines $MINES, marcher pixels below row 100: $deep"
+    echo "first frame after a ${LONG_TITLE} s title: mines $MINES, marcher pixels below row $reach: $deep"
     [[ "$MINES" == 5 ]] || fail "a game after a long title starts with mines $MINES"
-    ((deep == 0)) || fail "a game after a long title starts with marchers deep in the field"
+    ((deep == 0)) || fail "a game after a long title starts with marchers deeper than they could have come"
   fi
   kill_quickly 3
   key_through Escape 300 "$FLAT_GAME_OVER" "Escape in play"
