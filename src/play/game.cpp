@@ -5,6 +5,7 @@
 #include "play/records.h"
 #include "play/tick.h"
 #include "shell/globals.h"
+#include "shell/input_latch.h"
 #include "shell/pack_check.h"
 #include "shell/shell.h"
 #include "view/field.h"
@@ -16,15 +17,15 @@ namespace {
 constexpr int BACKDROP_W = 480;
 constexpr int BACKDROP_H = 640;
 
-// Shows title frames, unpaced, at least one, until a mouse button is held.
-// Returns false if the window was closed instead.
+// Shows title frames, unpaced, at least one, until a mouse button is held
+// or has been pressed. Returns false if the window was closed instead.
 bool show_title_screen() {
   do {
     if (close_requested) {
       return false;
     }
     draw_title_frame();
-  } while (mouse_b == 0);
+  } while (mouse_b == 0 && take_button_presses() == 0);
   return true;
 }
 
@@ -44,6 +45,12 @@ bool replace_asset_pack() {
     return false;
   }
   return true;
+}
+
+void set_up_play(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
+  take_all_ticks();
+  drop_latched_presses();
+  start_game(state, marchers, shots);
 }
 
 void draw_title_frame() {
@@ -67,7 +74,7 @@ int play_game() {
   GameState state{};
   MarcherSlots marchers{};
   ShotSlots shots{};
-  start_game(state, marchers, shots);
+  set_up_play(state, marchers, shots);
 
   if (key[KEY_ESC] == 0) {
     for (;;) {
@@ -79,7 +86,7 @@ int play_game() {
         simulate_tick(state, marchers, shots);
       }
       draw_field(state, marchers, shots);
-      if (key[KEY_ESC] != 0) {
+      if (key[KEY_ESC] != 0 || take_key_press(KEY_ESC)) {
         break;
       }
       if (close_requested) {

@@ -1,6 +1,8 @@
 #pragma once
 // The driver of one game: pack, title screen, frame loop, game-over screen.
 
+#include "play/records.h"
+
 // Results of play_game.
 inline constexpr int PLAY_AGAIN = 1;
 inline constexpr int QUIT = 0;
@@ -16,6 +18,11 @@ int play_game();
 // Releases the previous game's pack and loads "Tulka.dat" afresh, after
 // checking it. On failure it tells the player and returns false.
 bool replace_asset_pack();
+
+// A fresh game's start state. The ticks counted and the presses made before
+// play begins (game-over screen, pack load, title) are dropped: every game
+// starts as fresh as the first, whose timer starts only now.
+void set_up_play(GameState& state, MarcherSlots& marchers, ShotSlots& shots);
 
 // One frame of the title screen into back_buffer, then present.
 void draw_title_frame();

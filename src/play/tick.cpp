@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "shell/input_latch.h"
+
 // Positions are floats, but every box and line test widens them to double and
 // keeps the offsets in double, so that a sum is never rounded before it is
 // compared. Only results that are stored are rounded to float.
@@ -157,15 +159,20 @@ void burst(GameState& state, ShotSlots& shots) {
 
 void handle_mouse(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
   const int buttons = mouse_b;
-  const bool press = buttons != 0 && state.prev_buttons == 0;
-  state.prev_buttons = buttons;
-  if (!press) {
+  const bool held_press = buttons != 0 && state.prev_buttons == 0;
+  // A press and release that both fell since the last tick were never held
+  // here; the latch kept them. Two of them in one tick make one click.
+  const int latched = take_button_presses(held_press);
+  // A latched press counts as held at this tick, so that it cannot count
+  // again if mouse_b shows it only at the next.
+  state.prev_buttons = buttons | latched;
+  if (!held_press && latched == 0) {
     return;
   }
   // mouse_b is read again for each button: a button that comes down meanwhile counts.
-  if ((mouse_b & LEFT_BUTTON) != 0) {
+  if (((mouse_b | latched) & LEFT_BUTTON) != 0) {
     left_click(state, marchers);
-  } else if ((mouse_b & RIGHT_BUTTON) != 0) {
+  } else if (((mouse_b | latched) & RIGHT_BUTTON) != 0) {
     burst(state, shots);
   }
 }

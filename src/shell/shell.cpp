@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "shell/color_depth.h"
 #include "shell/globals.h"
+#include "shell/input_latch.h"
 #include "shell/random.h"
 #include "shell/window_identity.h"
 
@@ -21,7 +23,8 @@ bool start_system() {
   install_mouse();
   title_window();  // allegro_init titled it after the binary
   install_timer();
-  set_color_depth(desktop_color_depth());
+  install_input_latch();
+  set_color_depth(window_color_depth(desktop_color_depth()));
   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0) {
     std::fprintf(stderr, "tulka: the game window could not be opened: %s\n", allegro_error);
     // The error text is data, never a format.

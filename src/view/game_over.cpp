@@ -1,6 +1,7 @@
 #include "view/game_over.h"
 
 #include "shell/globals.h"
+#include "shell/input_latch.h"
 #include "view/panel.h"
 
 namespace {
@@ -24,10 +25,11 @@ bool pointer_in(const Box& box) {
   return box.left < mouse_x && mouse_x < box.right && box.top < mouse_y && mouse_y < box.bottom;
 }
 
-// A button held over the box is a click, whether or not it went down here;
-// that tick leaves the highlight as it was.
-void take_button(const Box& box, int press_answer, GameOverChoice& choice, int& highlight) {
-  if (mouse_b != 0 && pointer_in(box)) {
+// A button held over the box is a click, whether or not it went down here,
+// and so is one pressed since the last tick; that tick leaves the highlight
+// as it was.
+void take_button(const Box& box, int latched, int press_answer, GameOverChoice& choice, int& highlight) {
+  if ((mouse_b | latched) != 0 && pointer_in(box)) {
     choice.answer = press_answer;
     choice.clicked = true;
   } else {
@@ -46,14 +48,16 @@ void draw_backdrop(BITMAP* target) {
 }  // namespace
 
 void take_game_over_tick(GameOverChoice& choice) {
-  if (key[KEY_Q] != 0) {
+  // Keys tapped since the last tick stay remembered for the exit tests.
+  if (key[KEY_Q] != 0 || key_latched(KEY_Q)) {
     choice.answer = ANSWER_QUIT;
   }
-  if (key[KEY_P] != 0) {
+  if (key[KEY_P] != 0 || key_latched(KEY_P)) {
     choice.answer = ANSWER_AGAIN;
   }
-  take_button(AGAIN_BOX, ANSWER_AGAIN, choice, choice.again_highlight);
-  take_button(QUIT_BOX, ANSWER_QUIT, choice, choice.quit_highlight);
+  const int latched = take_button_presses();
+  take_button(AGAIN_BOX, latched, ANSWER_AGAIN, choice, choice.again_highlight);
+  take_button(QUIT_BOX, latched, ANSWER_QUIT, choice, choice.quit_highlight);
 }
 
 void draw_game_over_opening(BITMAP* target, float score) {
@@ -73,6 +77,8 @@ void draw_game_over_picture(BITMAP* target, float score, const GameOverChoice& c
 }
 
 int show_game_over(float score) {
+  // Presses made in play are not choices made here.
+  drop_latched_presses();
   draw_game_over_opening(back_buffer, score);
   present();
   if (key[KEY_Q] != 0) {
@@ -84,7 +90,7 @@ int show_game_over(float score) {
     if (close_requested) {
       return ANSWER_QUIT;
     }
-    if (key[KEY_P] != 0) {
+    if (key[KEY_P] != 0 || take_key_press(KEY_P)) {
       return ANSWER_AGAIN;
     }
     if (choice.clicked) {
@@ -97,7 +103,7 @@ int show_game_over(float score) {
     }
     draw_game_over_picture(back_buffer, score, choice);
     present();
-    if (key[KEY_Q] != 0) {
+    if (key[KEY_Q] != 0 || take_key_press(KEY_Q)) {
       return choice.answer;
     }
   }

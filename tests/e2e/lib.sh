@@ -40,10 +40,11 @@ fail() {
 # is ready, and a scratch folder for the game. Without -noreset the server
 # resets when its last client leaves, and drops a game that connects then:
 # tests that start the game again and again would see it fail to start.
+# E2E_SCREEN (WxHxDEPTH) asks for another screen.
 e2e_begin() {
   E2E_TMP=$(mktemp -d /tmp/tulka-e2e.XXXXXX)
   trap e2e_cleanup EXIT
-  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local deadline=$((SECONDS + 10))
   while ((SECONDS < deadline)); do
@@ -214,4 +215,23 @@ dismiss_message() {
   sleep 0.2
   xdotool mousemove --window "$box" 10 10
   press_key Return
+}
+
+# A click as quick as X allows: press and release reach the game together,
+# as from dwell-clickers, remote desktops and quick fingers.
+quick_click() {
+  point_at "$2" "$3"
+  xdotool click "$1"
+}
+
+# A key tapped as quickly: press and release together.
+tap_key() {
+  xdotool key "$1"
+}
+
+# The panel of a frame of the flat pack: sets SCORE, COMBO and MINES from a
+# new screenshot, kept in $E2E_TMP/frame.ppm.
+read_panel() {
+  timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm"
+  read -r SCORE COMBO MINES <<<"$(perl "$(dirname "${BASH_SOURCE[0]}")/read_frame.pl" panel <"$E2E_TMP/frame.ppm")"
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "shell/input_latch.h"
+
 namespace {
 
 GFX_DRIVER window_record{};
@@ -39,4 +41,9 @@ void release_keys() {
   for (int i = 0; i < KEY_MAX; ++i) {
     key[i] = 0;
   }
+}
+
+void forget_latched_presses() {
+  on_mouse_event(MOUSE_FLAG_LEFT_UP | MOUSE_FLAG_RIGHT_UP | MOUSE_FLAG_MIDDLE_UP);
+  drop_latched_presses();
 }

@@ -23,3 +23,7 @@ void set_mouse(int buttons, int x, int y);
 
 // Releases every key.
 void release_keys();
+
+// Releases every button as the library would report it, and forgets every
+// press remembered by the input latch.
+void forget_latched_presses();

@@ -98,6 +98,7 @@ void PackTest::TearDown() {
   back_buffer = nullptr;
   release_keys();
   set_mouse(0, 0, 0);
+  forget_latched_presses();
   tick_count = 0;
   close_requested = false;
 }

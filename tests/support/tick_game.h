@@ -19,6 +19,7 @@ struct TickGame {
   TickGame() {
     start_game(state, marchers, shots);
     set_mouse(0, 0, 0);
+    forget_latched_presses();
   }
 
   // A live marcher put in place by hand; speed 0 keeps it where it is.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/globals.h"
+#include "shell/input_latch.h"
 #include "support/headless.h"
 #include "support/test_pack.h"
 #include "view/game_over.h"
@@ -230,6 +231,64 @@ TEST_F(LiveGameOverTest, PressOnTheQuitButtonsEdgeDoesNothing) {
   EXPECT_EQ(result(), 0);
   EXPECT_EQ(at(270, 370), pointer_colour());
   EXPECT_EQ(at(250, 350), button_colour(PIC_BUTTON_QUIT, 0));
+}
+
+// A click whose press and release both fell since the last tick counts as a
+// held one, in a box; elsewhere it is gone with that tick.
+TEST_F(GameOverTest, QuickClickSinceTheLastTick) {
+  for (const Spot& s : spots) {
+    set_mouse(0, s.x, s.y);
+    on_mouse_event(MOUSE_FLAG_RIGHT_DOWN);
+    on_mouse_event(MOUSE_FLAG_RIGHT_UP);
+    GameOverChoice choice = fresh_choice(UNSET, 0);
+    take_game_over_tick(choice);
+    EXPECT_EQ(choice.clicked, s.in_again || s.in_quit) << where(s);
+    EXPECT_EQ(choice.answer, s.in_again ? 1 : (s.in_quit ? 0 : UNSET)) << where(s);
+    // The next tick, over the play-again button, finds no click left.
+    set_mouse(0, 350, 320);
+    choice = fresh_choice(UNSET, 0);
+    take_game_over_tick(choice);
+    EXPECT_FALSE(choice.clicked) << where(s);
+  }
+}
+
+// Keys and clicks tapped while the screen shows act as held ones; those
+// tapped before it opened do not.
+TEST_F(LiveGameOverTest, TappedKeysAndClicks) {
+  struct Case {
+    const char* name;
+    int key_before;  // tapped during play, 0 for none
+    int key_tapped;  // tapped while the screen shows, 0 for none
+    bool click_on_again;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"P tapped", 0, KEY_P, false, 1},
+      {"Q tapped", 0, KEY_Q, false, 0},
+      {"click on play again", 0, 0, true, 1},
+      {"P tapped in play, then Q", KEY_P, KEY_Q, false, 0},
+  };
+  for (const Case& c : cases) {
+    set_mouse(0, 350, 320);
+    if (c.key_before != 0) {
+      on_key_event(c.key_before);
+      on_key_event(c.key_before | 0x80);
+    }
+    tick_count = 2;
+    open();
+    wait_for_ticks_taken();
+    if (c.key_tapped != 0) {
+      on_key_event(c.key_tapped);
+      on_key_event(c.key_tapped | 0x80);
+    }
+    if (c.click_on_again) {
+      on_mouse_event(MOUSE_FLAG_LEFT_DOWN);
+      on_mouse_event(MOUSE_FLAG_LEFT_UP);
+      tick_count = 1;
+    }
+    EXPECT_EQ(result(), c.result) << c.name;
+    forget_latched_presses();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "shell/assets.h"
 #include "shell/pack_check.h"
 #include "support/headless.h"
@@ -25,7 +27,8 @@ std::string pack_path(const char* name) { return std::string(TEST_PACK_DIR) + "/
 
 class PackCheck : public ::testing::Test {
  protected:
-  std::string scratch_ = ::testing::TempDir() + "tulka_pack_check.dat";
+  // One file per process: test runs of two trees at once must not share it.
+  std::string scratch_ = ::testing::TempDir() + "tulka_pack_check_" + std::to_string(getpid()) + ".dat";
 
   void TearDown() override { std::remove(scratch_.c_str()); }
 

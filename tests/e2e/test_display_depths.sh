@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# On 8-bit (palette) and 16-bit displays the pictures show with their masks:
+# the mask colour shows nowhere, and what lies below a masked picture shows
+# around it, on the title, in play and on the game-over screen.
+source "$(dirname "$0")/lib.sh"
+TULKA=$1 FLAT_PACK=$3
+READ="$(dirname "$0")/read_frame.pl"
+MASK=255,0,255
+
+# Waits until window pixel (x, y) is no longer the given colour.
+wait_for_change() {
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    [[ "$(pixel "$1" "$2")" != "$3" ]] && return 0
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for ($1, $2) to change"
+    sleep 0.05
+  done
+  fail "pixel ($1, $2) stayed $3"
+}
+
+# No pixel of the mask colour, and the box of the pointer at (px, py)
+# shows the backdrop at (bx, by) around its dot.
+check_masks() {  # check_masks WHERE BX BY PX PY
+  local n
+  # One screenshot, counted here: a text dump of the whole window is slow.
+  timeout 10 import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm" || fail "no screenshot"
+  n=$(perl "$READ" count "$MASK" 0 0 496 540 <"$E2E_TMP/frame.ppm")
+  ((n == 0)) || fail "$1 at depth $E2E_DEPTH: $n pixels of the mask colour"
+  local backdrop
+  backdrop=$(pixel "$2" "$3")
+  local x=$4 y=$5
+  [[ "$(pixel $((x - 10)) $((y - 10)))" == "$backdrop" ]] ||
+    fail "$1 at depth $E2E_DEPTH: the pointer's box is $(pixel $((x - 10)) $((y - 10))), not the backdrop $backdrop"
+  [[ "$(pixel "$x" "$y")" != "$backdrop" ]] || fail "$1 at depth $E2E_DEPTH: no pointer"
+  screenshot "$E2E_TMP/$1-$E2E_DEPTH.png"
+}
+
+for E2E_DEPTH in 8 16; do
+  E2E_SCREEN=800x600x$E2E_DEPTH
+  e2e_begin
+  start_game_with_pack "$FLAT_PACK"
+  wait_for_title
+  sleep 0.5  # the library places the pointer once after the window appears
+  point_at 300 380
+  wait_for_change 300 380 "$(pixel 5 300)"
+  check_masks title 5 300 300 380
+
+  title=$(pixel 5 470)
+  hold_click 1 300 380
+  wait_for_change 5 470 "$title"
+  check_masks play 5 470 300 380
+  # The digits' cells are masked around each digit: the panel shows there.
+  [[ "$(pixel 1 499)" == "$(pixel 250 537)" ]] || fail "play at depth $E2E_DEPTH: the digit's frame hides the panel"
+
+  field=$(pixel 5 300)
+  press_key Escape
+  wait_for_change 5 300 "$field"
+  point_at 100 100
+  wait_for_change 100 100 "$(pixel 5 300)"
+  check_masks game_over 5 300 100 100
+
+  press_key q
+  wait_for_exit 10
+  [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS at depth $E2E_DEPTH"
+  e2e_cleanup
+  trap - EXIT
+  echo "ok: depth $E2E_DEPTH"
+done
+echo "PASS"

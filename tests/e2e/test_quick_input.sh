@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Clicks and keys whose press and release reach the game together act
+# exactly once on every screen: a click leaves the title, kills the marcher
+# it is aimed at and plays again from the game-over button; Esc ends a game,
+# P plays again and Q quits with status 0. A game started after a long
+# title begins fresh: mines 5, and no marcher deeper than the fastest could
+# have come since the click.
+source "$(dirname "$0")/lib.sh"
+TULKA=$1 FLAT_PACK=$3
+READ="$(dirname "$0")/read_frame.pl"
+e2e_begin
+GIVE_UP=$((SECONDS + 100))
+FRAME="$E2E_TMP/frame.ppm"
+BODIES=(255,255,0 255,128,0 128,255,0 0,128,255)
+# Long enough for the slowest marcher to cross the field: a game that played
+# the title's time out would have lost a mine.
+LONG_TITLE=${LONG_TITLE:-10}
+# The fastest marcher: 1.1 pixels a tick, 100 ticks a second.
+FASTEST_PER_SECOND=110
+declare -A TRIED=() ACTED=()
+lost=0
+
+time_left() { ((SECONDS < GIVE_UP)) || fail "out of time"; }
+
+# Tallies one quick input, by what it was: acted or lost.
+tally() {  # tally ACTED WHAT
+  TRIED[$2]=$((${TRIED[$2]:-0} + 1))
+  ACTED[$2]=$((${ACTED[$2]:-0} + $1))
+  if ((!$1)); then lost=$((lost + 1)); fi
+}
+summary() {
+  local what
+  for what in "${!TRIED[@]}"; do
+    echo "  $what: ${ACTED[$what]} of ${TRIED[$what]} acted"
+  done
+}
+
+# A quick click at (x, y) that should replace the screen showing pixel
+# (5, py) with colour c: tallied; if it was lost, the given command moves
+# on instead, so that the run goes on and counts the rest.
+click_through() {  # click_through X Y PIXEL_Y COLOUR WHAT FALLBACK...
+  quick_click 1 "$1" "$2"
+  local deadline=$((SECONDS + 2)) ok=0
+  while ((SECONDS < deadline)); do
+    [[ "$(pixel 5 "$3")" == "$4" ]] && ok=1 && break
+    sleep 0.05
+  done
+  tally "$ok" "$5"
+  if ((!ok)); then "${@:6}"; fi
+  wait_for_pixel 5 "$3" "$4"
+}
+
+# The same for a tapped key.
+key_through() {  # key_through KEY PIXEL_Y COLOUR WHAT
+  tap_key "$1"
+  local deadline=$((SECONDS + 2)) ok=0
+  while ((SECONDS < deadline)); do
+    [[ "$(pixel 5 "$2")" == "$3" ]] && ok=1 && break
+    sleep 0.05
+  done
+  tally "$ok" "$4"
+  if ((!ok)); then press_key "$1"; fi
+  wait_for_pixel 5 "$2" "$3"
+}
+
+# Quick clicks on wholly visible marchers until KILLS of them are killed.
+# Each click must change the panel: one more point and combo, or a miss
+# that drops the combo to 0. A miss at combo 0 changes nothing that can be
+# seen, and is tried again without a tally.
+kill_quickly() {  # kill_quickly KILLS
+  local kills=0 found left top before_score before_combo
+  for ((try = 0; kills < $1 && try < 40; ++try)); do
+    time_left
+    timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$FRAME"
+    found=$(perl "$READ" marcher <"$FRAME")
+    if [[ -z "$found" ]]; then
+      sleep 0.05
+      continue
+    fi
+    read -r SCORE COMBO MINES <<<"$(perl "$READ" panel <"$FRAME")"
+    before_score=$SCORE before_combo=$COMBO
+    read -r left top <<<"$found"
+    quick_click 1 $((left + 13)) $((top + 23))
+    sleep 0.15
+    read_panel
+    if ((SCORE == before_score + 1 && COMBO == before_combo + 1)); then
+      tally 1 "click on a marcher"
+      kills=$((kills + 1))
+    elif ((SCORE > before_score + 1)); then
+      fail "one click raised the score from $before_score to $SCORE"
+    elif ((COMBO == 0 && before_combo > 0)); then
+      tally 1 "click beside a marcher"
+    elif ((before_combo > 0)); then
+      tally 0 "click on a marcher"
+    fi
+  done
+  if ((kills < $1)); then
+    summary
+    fail "$kills of $1 marchers killed in 40 tries"
+  fi
+}
+
+start_game_with_pack "$FLAT_PACK"
+wait_for_title
+sleep 0.5  # the library places the pointer once after the window appears
+
+ROUNDS=${ROUNDS:-3}
+for ((round = 1; round <= ROUNDS; ++round)); do
+  if ((round == ROUNDS)); then
+    # Eight seconds of title after a game: nothing of them is played out.
+    sleep "$LONG_TITLE"
+  fi
+  clicked_at=$EPOCHREALTIME
+  click_through 300 380 470 "$FLAT_FIELD" "click on the title" hold_click 1 300 380
+  if ((round == ROUNDS)); then
+    read_panel
+    # Marchers enter above the field; none can be lower than this yet.
+    reach=$(awk -v a="$clicked_at" -v b="$EPOCHREALTIME" -v v="$FASTEST_PER_SECOND" 'BEGIN { print int((b - a) * v) + 1 }')
+    ((reach < 480)) || fail "the screenshot came too late to tell: $reach"
+    deep=0
+    for body in "${BODIES[@]}"; do
+      deep=$((deep + $(perl "$READ" count "$body" 0 "$reach" 480 $((480 - reach)) <"$FRAME")))
+    done
+    cp "$FRAME" "$E2E_TMP/after_long_title.ppm"
+    echo "first frame after a ${LONG_TITLE} s title: mines $MINES, marcher pixels below row $reach: $deep"
+    [[ "$MINES" == 5 ]] || fail "a game after a long title starts with mines $MINES"
+    ((deep == 0)) || fail "a game after a long title starts with marchers deeper than they could have come"
+  fi
+  kill_quickly 3
+  key_through Escape 300 "$FLAT_GAME_OVER" "Escape in play"
+  ((round < ROUNDS)) || break
+  case $((round % 2)) in
+    1) click_through 350 320 150 40,40,40 "click on play again" press_key p ;;
+    0) key_through p 150 40,40,40 "P on the game-over screen" ;;
+  esac
+done
+
+echo "quick inputs:"
+summary
+((lost == 0)) || fail "$lost quick inputs were lost"
+tap_key q
+wait_for_exit 5
+[[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after a tapped Q, expected 0"
+echo "PASS in ${SECONDS} s"

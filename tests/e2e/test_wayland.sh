@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The game on a Wayland desktop, through Xwayland: weston with its X11
+# backend runs in a private Xvfb, and input goes to that Xvfb, so that it
+# reaches the game through the compositor's seat as a user's would. A click
+# leaves the title, a held click kills the marcher it is aimed at, Esc ends
+# the game, Q quits with 0; a second run quits with 0 from the close button
+# of the frame that the compositor draws. Whether Xwayland locked the
+# pointer is read from the compositor's protocol log and printed.
+source "$(dirname "$0")/lib.sh"
+TULKA=$1 FLAT_PACK=$3
+READ="$(dirname "$0")/read_frame.pl"
+command -v weston >/dev/null && command -v Xwayland >/dev/null || {
+  echo "SKIP: weston and Xwayland are not installed"
+  exit 77
+}
+
+WESTON_PID=""
+wayland_cleanup() {
+  if [[ -n "$GAME_PID" ]]; then kill -9 -- "-$GAME_PID" 2>/dev/null || true; GAME_PID=""; fi
+  if [[ -n "$WESTON_PID" ]]; then
+    kill -- "-$WESTON_PID" 2>/dev/null || true
+    wait "$WESTON_PID" 2>/dev/null || true
+  fi
+  e2e_cleanup
+}
+
+E2E_SCREEN=1024x768x24
+e2e_begin
+trap wayland_cleanup EXIT
+OUTER=$DISPLAY
+export XDG_RUNTIME_DIR="$E2E_TMP/xdg"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+LOG="$E2E_TMP/weston.log"
+# proto: every request and event, so that a pointer lock shows in the log.
+(exec setsid weston --backend=x11-backend.so --use-pixman --width=800 --height=640 --socket=wayland-tulka \
+  --xwayland --idle-time=0 --debug --log="$LOG" --logger-scopes=log,proto >"$E2E_TMP/weston.out" 2>&1) &
+WESTON_PID=$!
+
+# weston names the X display that its Xwayland will serve, then waits for
+# a client to start it.
+WAYLAND_X=""
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
+  WAYLAND_X=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$LOG" 2>/dev/null | head -n 1 || true)
+  [[ -n "$WAYLAND_X" ]] && break
+  kill -0 "$WESTON_PID" 2>/dev/null || fail "weston ended: $(tail -n 5 "$E2E_TMP/weston.out")"
+  sleep 0.1
+done
+[[ -n "$WAYLAND_X" ]] || fail "weston started no Xwayland display"
+read -r WX WY < <(xwininfo -root -tree | sed -n 's/.*"Weston Compositor[^)]*)  *[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\).*/\1 \2/p' | head -n 1)
+[[ -n "$WX" ]] || fail "no weston window on the outer display"
+
+# The game's window is placed by the compositor: the game's pixels are read
+# from the outer display at its place there, and the pointer moved there.
+OX=0 OY=0
+pixel() {
+  timeout "$IMPORT_TIMEOUT" import -window root -crop "1x1+$((OX + $1))+$((OY + $2))" -depth 8 txt:- 2>/dev/null |
+    sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+count_colour() {
+  timeout "$IMPORT_TIMEOUT" import -window root -crop "$3x$4+$((OX + $1))+$((OY + $2))" -depth 8 txt:- 2>/dev/null |
+    grep -c "($5)" || true
+}
+grab() { timeout "$IMPORT_TIMEOUT" import -window root -crop "496x540+$OX+$OY" -depth 8 "ppm:$E2E_TMP/frame.ppm"; }
+point_at() { xdotool mousemove "$((OX + $1))" "$((OY + $2))"; }
+
+# Starts the game on Xwayland and finds its window's place on the outer
+# display. The compositor sees the pointer only once it enters its window:
+# the pointer goes out and back in.
+start_on_wayland() {
+  mkdir -p "$E2E_TMP/run"
+  cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
+  DISPLAY=$WAYLAND_X start_game
+  local deadline=$((SECONDS + 30)) window=""
+  while ((SECONDS < deadline)); do
+    window=$(DISPLAY=$WAYLAND_X xdotool search --pid "$GAME_PID" --name '^tulka$' 2>/dev/null | head -n 1 || true)
+    [[ -n "$window" ]] && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
+    sleep 0.1
+  done
+  [[ -n "$window" ]] || fail "the game window did not appear on Xwayland"
+  # The compositor places the window after it appears: its place is read
+  # until the title shows there.
+  local geometry shown=0
+  deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    geometry=$(DISPLAY=$WAYLAND_X xwininfo -id "$window" 2>/dev/null |
+      sed -n 's/.*Absolute upper-left \([XY]\): *\([0-9-]*\)/\2/p' | tr '\n' ' ' || true)
+    read -r OX OY <<<"$geometry"
+    OX=$((WX + ${OX:-0})) OY=$((WY + ${OY:-0}))
+    if (($(count_colour 25 150 128 8 "$VERSION_INK") >= 60)); then
+      shown=1
+      break
+    fi
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its title showed"
+    sleep 0.2
+  done
+  ((shown)) || fail "the title did not show in the compositor's output"
+  xdotool mousemove $((WX + 790)) $((WY + 630))
+  sleep 0.2
+  xdotool mousemove $((WX + 900)) $((WY + 700))
+  sleep 0.2
+  sleep 0.5  # the library places the pointer once after the window appears
+  point_at 300 380
+}
+
+# 1. Play: the title, a kill, Esc, Q.
+start_on_wayland
+echo "game window at $OX,$OY on the outer display"
+hold_click 1 300 380
+wait_for_pixel 5 470 "$FLAT_FIELD" 10
+killed=0
+for ((try = 0; try < 30 && !killed; ++try)); do
+  grab
+  found=$(perl "$READ" marcher <"$E2E_TMP/frame.ppm")
+  if [[ -z "$found" ]]; then
+    sleep 0.1
+    continue
+  fi
+  read -r left top <<<"$found"
+  hold_click 1 $((left + 13)) $((top + 23))
+  sleep 0.2
+  grab
+  read -r score _ <<<"$(perl "$READ" panel <"$E2E_TMP/frame.ppm")"
+  [[ "$score" == 2 ]] && killed=1
+done
+((killed)) || fail "no marcher was killed in 30 tries"
+echo "ok: a marcher killed"
+press_key Escape
+wait_for_pixel 5 300 "$FLAT_GAME_OVER" 10
+press_key q
+wait_for_exit 10
+[[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after Q, expected 0"
+echo "ok: Esc and Q"
+
+# What the compositor's log says of the pointer lock in that game.
+locks=$(grep -c 'lock_pointer(' "$LOG" || true)
+granted=$(grep -c 'zwp_locked_pointer_v1@[0-9]*\.locked()' "$LOG" || true)
+echo "pointer lock requests: $locks, granted: $granted"
+grep -E 'lock_pointer\(|zwp_locked_pointer_v1@[0-9]*\.(locked|unlocked)\(' "$LOG" | sed 's/^/  /' || true
+
+# 2. The close button of the compositor's frame, at the right of its title
+# bar, above the window's top-right corner.
+start_on_wayland
+xdotool mousemove $((OX + 496 - 14)) $((OY - 14))
+sleep 0.2
+xdotool click 1
+wait_for_exit 10
+[[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after the close button, expected 0"
+echo "ok: the close button"
+echo "PASS in ${SECONDS} s"
