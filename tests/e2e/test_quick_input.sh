@@ -68,7 +68,7 @@ key_through() {  # key_through KEY PIXEL_Y COLOUR WHAT
 # that drops the combo to 0. A miss at combo 0 changes nothing that can be
 # seen, and is tried again without a tally.
 kill_quickly() {  # kill_quickly KILLS
-  local kills=0 found left top before_score before_combo
+  local kills=0 found left top before_score before_combo deadline
   for ((try = 0; kills < $1 && try < 40; ++try)); do
     time_left
     timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$FRAME"
@@ -81,8 +81,13 @@ kill_quickly() {  # kill_quickly KILLS
     before_score=$SCORE before_combo=$COMBO
     read -r left top <<<"$found"
     quick_click 1 $((left + 13)) $((top + 23))
-    sleep 0.15
+    # The panel changes within a frame or two; a loaded machine may take longer.
+    deadline=$((SECONDS + 2))
     read_panel
+    while ((SCORE == before_score && COMBO == before_combo && SECONDS < deadline)); do
+      sleep 0.05
+      read_panel
+    done
     if ((SCORE == before_score + 1 && COMBO == before_combo + 1)); then
       tally 1 "click on a marcher"
       kills=$((kills + 1))

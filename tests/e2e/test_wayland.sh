@@ -73,7 +73,7 @@ start_on_wayland() {
   DISPLAY=$WAYLAND_X start_game
   local deadline=$((SECONDS + 30)) window=""
   while ((SECONDS < deadline)); do
-    window=$(DISPLAY=$WAYLAND_X xdotool search --pid "$GAME_PID" --name '^tulka$' 2>/dev/null | head -n 1 || true)
+    window=$(DISPLAY=$WAYLAND_X xdotool search --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null | head -n 1 || true)
     [[ -n "$window" ]] && break
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
     sleep 0.1
