@@ -240,6 +240,52 @@ TEST_F(PackCheck, ImpossibleObjectsAreRefused) {
   expect_loads("hand-made");
 }
 
+// The check seeks over plain data that the slow road reads through: the two
+// must give the same verdict, reason included, on every cut and every
+// damaged byte of real and hand-made packs, including sizes that disagree
+// and a compressed object met half-way through a plain file.
+TEST_F(PackCheck, SeekingCheckAgreesWithReadingEveryByte) {
+  const auto bmp = static_cast<std::uint32_t>(DAT_BITMAP);
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> packs;
+  for (const char* name : {"small.dat", "small16.dat", "extra_raw.dat", "small_c1.dat"}) {
+    packs.emplace_back(name, read_file(pack_path(name)));
+  }
+  const HandMadePack odd_sizes = HandMadePack()
+                                     .count(12)
+                                     .object(bmp, 12, 9, {0, 32, 0, 1, 0, 1, 10, 20, 30, 1, 2, 3})
+                                     .object(bmp, 5, 9, {0, 32, 0, 1, 0, 1, 10, 20, 30})
+                                     .pictures(8)
+                                     .put("propNAME")
+                                     .u32(2)
+                                     .put("xy")
+                                     .object(DAT_ID('N', 'O', 'T', 'E'), 1, 3, {7, 8, 9})
+                                     .object(DAT_ID('N', 'O', 'T', 'E'), 3, -3, {1, 2, 3});
+  packs.emplace_back("odd sizes", odd_sizes.bytes());
+
+  int passed = 0;
+  const auto expect_same = [&](const std::string& what, const std::vector<unsigned char>& bytes, std::size_t size) {
+    const PackVerdict seeking = check_bytes(bytes, size);
+    const PackVerdict reading = check_pack_by_reading(scratch_.c_str());
+    ASSERT_EQ(seeking.ok, reading.ok) << what << ": " << seeking.reason << " / " << reading.reason;
+    ASSERT_EQ(seeking.reason, reading.reason) << what;
+    passed += seeking.ok ? 1 : 0;
+  };
+  for (const auto& [name, whole] : packs) {
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+      expect_same(name + " cut at " + std::to_string(cut), whole, cut);
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
+        std::vector<unsigned char> damaged = whole;
+        damaged[at] ^= mask;
+        expect_same(name + " byte " + std::to_string(at) + " ^ " + std::to_string(mask), damaged, damaged.size());
+      }
+    }
+  }
+  // Some of them pass, so the agreement is not only on refusals.
+  EXPECT_GT(passed, static_cast<int>(packs.size()));
+}
+
 // Inputs that once got past the check and crashed the loader.
 TEST_F(PackCheck, KeptFuzzerFindingsAreRefusedOrLoadSafely) {
   const std::string dir = std::string(TEST_DATA_DIR) + "/../fuzz/regressions";
