@@ -5,6 +5,7 @@
 
 #include "shell/globals.h"
 #include "shell/random.h"
+#include "shell/ending.h"
 
 bool start_system() {
   if (allegro_init() != 0) {
@@ -27,6 +28,7 @@ bool start_system() {
     return false;
   }
   set_close_button_callback(on_close_button);
+  install_ending_handlers();
   return true;
 }
 
