@@ -20,6 +20,7 @@ constexpr int DISPLAY_GONE_STATUS = 1;
 
 // Written in the handler, so lock-free atomics only.
 std::atomic<int> first_signal{0};
+std::atomic<bool> signal_ends_at_once{false};
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -39,7 +40,8 @@ void die_by(int signal_number) {
 // Only async-signal-safe work: atomics, sigaction, raise.
 void on_ending_signal(int signal_number) {
   int first = 0;
-  if (!first_signal.compare_exchange_strong(first, signal_number) && first == signal_number) {
+  const bool repeated = !first_signal.compare_exchange_strong(first, signal_number) && first == signal_number;
+  if (repeated || signal_ends_at_once.load()) {
     die_by(signal_number);
     return;
   }
@@ -90,6 +92,8 @@ void install_ending_handlers() {
   }
   XSetIOErrorHandler(on_display_gone);
 }
+
+void end_at_once_on_signal(bool at_once) { signal_ends_at_once.store(at_once); }
 
 int ending_signal() { return first_signal.load(); }
 

@@ -19,6 +19,11 @@
 // the same kind before the game has ended ends the process at once.
 void install_ending_handlers();
 
+// While a message box is up, the game waits on it and no loop sees the
+// flag; it is ending anyway, so a signal then ends the process at once.
+// A signal from the terminal reaches the box too and closes it.
+void end_at_once_on_signal(bool at_once);
+
 // The signal that asked the game to end, or 0.
 int ending_signal();
 

@@ -58,5 +58,7 @@ void end_run() {
 
 void report_problem(const char* line) {
   std::fprintf(stderr, "tulka: %s\n", line);
+  end_at_once_on_signal(true);
   allegro_message("%s\n", line);
+  end_at_once_on_signal(false);
 }
