@@ -34,6 +34,7 @@ void die_by(int signal_number) {
   sigemptyset(&only);
   sigaddset(&only, signal_number);
   raise(signal_number);
+  // cppcheck-suppress unreachableCode ; raise returns while the signal is blocked
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 

@@ -37,6 +37,7 @@ int run_in_child(const Case& c) {
     end_at_once_on_signal(c.message_box);
     if (c.first != 0) {
       raise(c.first);
+      // cppcheck-suppress unreachableCode ; the game's handler returns
       if (!close_requested.load() || ending_signal() != c.first) {
         _exit(NOT_ASKED);
       }

@@ -246,10 +246,9 @@ TEST_F(PackCheck, ImpossibleObjectsAreRefused) {
 // and a compressed object met half-way through a plain file.
 TEST_F(PackCheck, SeekingCheckAgreesWithReadingEveryByte) {
   const auto bmp = static_cast<std::uint32_t>(DAT_BITMAP);
-  std::vector<std::pair<std::string, std::vector<unsigned char>>> packs;
-  for (const char* name : {"small.dat", "small16.dat", "extra_raw.dat", "small_c1.dat"}) {
-    packs.emplace_back(name, read_file(pack_path(name)));
-  }
+  const auto real = [](const char* name) { return std::pair{std::string(name), read_file(pack_path(name))}; };
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> packs = {
+      real("small.dat"), real("small16.dat"), real("extra_raw.dat"), real("small_c1.dat")};
   const HandMadePack odd_sizes = HandMadePack()
                                      .count(12)
                                      .object(bmp, 12, 9, {0, 32, 0, 1, 0, 1, 10, 20, 30, 1, 2, 3})
