@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# SIGINT, SIGTERM and SIGHUP on the title screen and in play end the game in
-# order within a second, as the close button does: the pack, the picture
+# SIGINT, SIGTERM and SIGHUP on the title screen, in play and on the
+# game-over screen end the game in order within a second, as the close button does: the pack, the picture
 # buffer, then the library; and the game then dies of the signal, so that
 # whoever started it learns why. No message from the library's own handler.
 # A signal while a message box holds the game ends it at once.
@@ -15,9 +15,10 @@ reach() {
   TITLES_SEEN=0  # a new process each time
   if [[ "$1" == title ]]; then
     wait_for_title 20
-  else
-    leave_title 20
+    return 0
   fi
+  leave_title 20
+  [[ "$1" == play ]] || end_game
 }
 
 # send_and_expect WHAT SIGNAL PID: the signal to PID, then the end of the game.
@@ -37,7 +38,7 @@ send_and_expect() {
 }
 
 echo "| screen      | signal  | exit | time to end |"
-for screen in title play; do
+for screen in title play game_over; do
   for signal in INT TERM HUP; do
     start_game
     wait_for_window 20
