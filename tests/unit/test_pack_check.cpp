@@ -2,6 +2,7 @@
 // which crashes on them, and every pack it lets through must load.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +27,8 @@ std::string pack_path(const char* name) { return std::string(TEST_PACK_DIR) + "/
 
 class PackCheck : public ::testing::Test {
  protected:
-  std::string scratch_ = ::testing::TempDir() + "tulka_pack_check.dat";
+  // One file per process: other checkouts may run these tests at once.
+  std::string scratch_ = ::testing::TempDir() + "tulka_pack_check_" + std::to_string(getpid()) + ".dat";
 
   void TearDown() override { std::remove(scratch_.c_str()); }
 
