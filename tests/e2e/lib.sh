@@ -247,3 +247,15 @@ wait_for_end_within() {
   wait "$GAME_PID" 2>/dev/null || true
   GAME_PID=""
 }
+
+# From the start of a new game process to one of its screens: title, play
+# or game_over (flat pack).
+reach_screen() {
+  TITLES_SEEN=0  # a new process each time
+  if [[ "$1" == title ]]; then
+    wait_for_title 20
+    return 0
+  fi
+  leave_title 20
+  [[ "$1" == play ]] || end_game
+}

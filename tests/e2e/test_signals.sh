@@ -11,16 +11,6 @@ e2e_begin
 mkdir "$E2E_TMP/run"
 cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 
-reach() {
-  TITLES_SEEN=0  # a new process each time
-  if [[ "$1" == title ]]; then
-    wait_for_title 20
-    return 0
-  fi
-  leave_title 20
-  [[ "$1" == play ]] || end_game
-}
-
 # send_and_expect WHAT SIGNAL PID: the signal to PID, then the end of the game.
 send_and_expect() {
   local what=$1 signal=$2 pid=$3 expected
@@ -42,7 +32,7 @@ for screen in title play game_over; do
   for signal in INT TERM HUP; do
     start_game
     wait_for_window 20
-    reach "$screen"
+    reach_screen "$screen"
     send_and_expect "$screen" "$signal" "$GAME_PID"
   done
 done
