@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "shell/assets.h"
@@ -16,6 +17,17 @@ constexpr int BITMAP_HEADER_BYTES = 6;
 constexpr int SKIP_CHUNK = 4096;
 // The file's own magic, before the datafile's.
 constexpr std::int64_t PACK_MAGIC_BYTES = 4;
+
+// The library's LZSS reader keeps a ring of the bytes it has put out and
+// starts writing at RING_FIRST_WRITE, but zeroes only the positions before
+// it: a damaged stream that copies from the tail before writing it reads
+// leftover memory, so the loader may see other bytes than the check did.
+constexpr int RING_BYTES = 4096;
+constexpr int RING_FIRST_WRITE = RING_BYTES - 18;
+// A copy's low nibble plus this is its last offset: it puts out one more.
+constexpr int COPY_SHORTEST = 2;
+constexpr unsigned FLAG_RUN = 0xFF00;  // counts the eight flags of a flags byte
+constexpr std::int64_t WHOLE_STREAM = INT64_MAX;
 
 PackVerdict fail(std::string reason) { return PackVerdict{false, std::move(reason)}; }
 PackVerdict pass() { return PackVerdict{true, {}}; }
@@ -37,7 +49,63 @@ constexpr std::int64_t UNKNOWN = -1;
 struct Walk {
   PACKFILE* file;
   std::int64_t left;
+  const char* path;
 };
+
+// Reads the start of an LZSS stream as the library's reader does, until the
+// ring's tail has been written or `expanded` bytes would have come out;
+// false when a copy reads a tail position first. Once the tail is written
+// every read is of written bytes, so only the first few bytes are read.
+bool ring_written_before_read(PACKFILE* stream, std::int64_t expanded) {
+  int next = RING_FIRST_WRITE;  // positions below it hold written bytes
+  std::int64_t out = 0;
+  unsigned flags = 0;
+  while (next < RING_BYTES && out < expanded) {
+    flags >>= 1;
+    if ((flags & 0x100) == 0) {
+      const int c = pack_getc(stream);
+      if (c == EOF) {
+        return true;
+      }
+      flags = static_cast<unsigned>(c) | FLAG_RUN;
+    }
+    if ((flags & 1) != 0) {
+      if (pack_getc(stream) == EOF) {
+        return true;
+      }
+      ++next;
+      ++out;
+      continue;
+    }
+    const int low = pack_getc(stream);
+    const int high = pack_getc(stream);
+    if (low == EOF || high == EOF) {
+      return true;
+    }
+    const int from = low | ((high & 0xF0) << 4);
+    const int last = (high & 0x0F) + COPY_SHORTEST;
+    for (int k = 0; k <= last && next < RING_BYTES && out < expanded; ++k) {
+      if (((from + k) & (RING_BYTES - 1)) >= next) {
+        return false;
+      }
+      ++next;
+      ++out;
+    }
+  }
+  return true;
+}
+
+// The same check on the raw bytes of `path` from `offset` on.
+bool ring_written_before_read(const char* path, std::int64_t offset, std::int64_t expanded) {
+  PACKFILE* raw = pack_fopen(path, F_READ);
+  if (raw == nullptr) {
+    return false;
+  }
+  const bool sound = offset <= std::numeric_limits<int>::max() && pack_fseek(raw, static_cast<int>(offset)) == 0 &&
+                     ring_written_before_read(raw, expanded);
+  pack_fclose(raw);
+  return sound;
+}
 
 // Reads exactly `count` bytes, as the loader's pack_mgetl and pack_fread do;
 // false when the file ends first.
@@ -159,9 +227,19 @@ bool sizes_possible(int stored, int expanded) {
 
 PackVerdict impossible_sizes(int index) { return fail("is damaged: " + entry_name(index) + " has impossible sizes"); }
 
+// A compressed chunk's stream, just opened in the plain file `walk`: it
+// starts where the library's reader stands, and the bytes that reader has
+// not yet taken from the disk or its buffer are the file's last.
+bool chunk_stream_sound(const Walk& walk, int expanded) {
+  const PACKFILE* file = walk.file;
+  const std::int64_t offset = file_size_ex(walk.path) - file->normal.todo - file->normal.buf_size;
+  return ring_written_before_read(walk.path, offset, expanded);
+}
+
 // An object's chunk, opened and closed by the library, so that the file is
 // left exactly where the loader will leave it, compressed or not.
-PackVerdict check_chunk(PACKFILE* file, std::uint32_t type, int index, const std::string& truncated) {
+PackVerdict check_chunk(const Walk& walk, std::uint32_t type, int index, const std::string& truncated) {
+  PACKFILE* file = walk.file;
   PACKFILE* chunk = pack_fopen_chunk(file, FALSE);
   if (chunk == nullptr) {
     return fail("cannot be read: " + entry_name(index) + " could not be opened");
@@ -171,8 +249,13 @@ PackVerdict check_chunk(PACKFILE* file, std::uint32_t type, int index, const std
     const int size = _packfile_datasize;
     if (!sizes_possible(_packfile_filesize, size)) {
       verdict = impossible_sizes(index);
+    } else if ((chunk->normal.flags & PACKFILE_FLAG_PACK) != 0 && (file->normal.flags & PACKFILE_FLAG_PACK) != 0) {
+      // dat never writes one, and its raw bytes are out of reach.
+      verdict = fail("is damaged: " + entry_name(index) + " is compressed inside a compressed pack");
+    } else if ((chunk->normal.flags & PACKFILE_FLAG_PACK) != 0 && !chunk_stream_sound(walk, size)) {
+      verdict = fail("is damaged: " + entry_name(index) + " holds compressed data that refers to bytes not yet written");
     } else {
-      Walk data{chunk, UNKNOWN};
+      Walk data{chunk, UNKNOWN, walk.path};
       verdict = check_object_data(data, type, size, index);
     }
   }
@@ -231,7 +314,7 @@ std::optional<PackVerdict> check_object(Walk& walk, int index, int count) {
     return fail("holds a kind of object the game does not use in " + entry_name(index));
   }
   std::optional<PackVerdict> verdict = walk.left == UNKNOWN
-                                           ? check_chunk(walk.file, type, index, truncated)
+                                           ? check_chunk(walk, type, index, truncated)
                                            : check_plain_chunk(walk, type, index, truncated);
   if (verdict && verdict->ok && pack_ferror(walk.file) != 0) {
     verdict = fail("cannot be read");
@@ -298,8 +381,13 @@ PackVerdict check_walk(const char* path, bool plain) {
     return verdict;
   }
   // A compressed file can only be read through.
-  plain = plain && (file->normal.flags & PACKFILE_FLAG_PACK) == 0;
-  Walk walk{file, plain ? static_cast<std::int64_t>(file_size_ex(path)) - PACK_MAGIC_BYTES : UNKNOWN};
+  const bool packed = (file->normal.flags & PACKFILE_FLAG_PACK) != 0;
+  if (packed && !ring_written_before_read(path, PACK_MAGIC_BYTES, WHOLE_STREAM)) {
+    pack_fclose(file);
+    return fail("is damaged: its compressed data refers to bytes not yet written");
+  }
+  plain = plain && !packed;
+  Walk walk{file, plain ? static_cast<std::int64_t>(file_size_ex(path)) - PACK_MAGIC_BYTES : UNKNOWN, path};
   std::optional<PackVerdict> walked = check_open_pack(walk);
   pack_fclose(file);
   if (!walked) {
