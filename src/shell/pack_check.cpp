@@ -28,6 +28,7 @@ constexpr int RING_FIRST_WRITE = RING_BYTES - 18;
 constexpr int COPY_SHORTEST = 2;
 constexpr unsigned FLAG_RUN = 0xFF00;  // counts the eight flags of a flags byte
 constexpr std::int64_t WHOLE_STREAM = INT64_MAX;
+constexpr const char* UNSOUND_STREAM = "compressed data that refers to bytes not yet written";
 
 PackVerdict fail(std::string reason) { return PackVerdict{false, std::move(reason)}; }
 PackVerdict pass() { return PackVerdict{true, {}}; }
@@ -232,7 +233,8 @@ PackVerdict impossible_sizes(int index) { return fail("is damaged: " + entry_nam
 // not yet taken from the disk or its buffer are the file's last.
 bool chunk_stream_sound(const Walk& walk, int expanded) {
   const PACKFILE* file = walk.file;
-  const std::int64_t offset = file_size_ex(walk.path) - file->normal.todo - file->normal.buf_size;
+  const std::int64_t offset =
+      static_cast<std::int64_t>(file_size_ex(walk.path)) - file->normal.todo - file->normal.buf_size;
   return ring_written_before_read(walk.path, offset, expanded);
 }
 
@@ -247,13 +249,14 @@ PackVerdict check_chunk(const Walk& walk, std::uint32_t type, int index, const s
   PackVerdict verdict = fail(truncated);
   if (pack_feof(file) == 0) {
     const int size = _packfile_datasize;
+    const bool compressed = (chunk->normal.flags & PACKFILE_FLAG_PACK) != 0;
     if (!sizes_possible(_packfile_filesize, size)) {
       verdict = impossible_sizes(index);
-    } else if ((chunk->normal.flags & PACKFILE_FLAG_PACK) != 0 && (file->normal.flags & PACKFILE_FLAG_PACK) != 0) {
+    } else if (compressed && (file->normal.flags & PACKFILE_FLAG_PACK) != 0) {
       // dat never writes one, and its raw bytes are out of reach.
       verdict = fail("is damaged: " + entry_name(index) + " is compressed inside a compressed pack");
-    } else if ((chunk->normal.flags & PACKFILE_FLAG_PACK) != 0 && !chunk_stream_sound(walk, size)) {
-      verdict = fail("is damaged: " + entry_name(index) + " holds compressed data that refers to bytes not yet written");
+    } else if (compressed && !chunk_stream_sound(walk, size)) {
+      verdict = fail("is damaged: " + entry_name(index) + " holds " + UNSOUND_STREAM);
     } else {
       Walk data{chunk, UNKNOWN, walk.path};
       verdict = check_object_data(data, type, size, index);
@@ -384,7 +387,7 @@ PackVerdict check_walk(const char* path, bool plain) {
   const bool packed = (file->normal.flags & PACKFILE_FLAG_PACK) != 0;
   if (packed && !ring_written_before_read(path, PACK_MAGIC_BYTES, WHOLE_STREAM)) {
     pack_fclose(file);
-    return fail("is damaged: its compressed data refers to bytes not yet written");
+    return fail(std::string("is damaged: it holds ") + UNSOUND_STREAM);
   }
   plain = plain && !packed;
   Walk walk{file, plain ? static_cast<std::int64_t>(file_size_ex(path)) - PACK_MAGIC_BYTES : UNKNOWN, path};

@@ -6,7 +6,8 @@
 // Where the file is stored plainly, the walk reads the headers and seeks
 // over the pixels, whose count the headers fix, so the check costs a few
 // reads beside the loader's; compressed data is read through as the loader
-// reads it.
+// reads it, after the start of each compressed stream has been read raw to
+// make sure it decodes the same way on every read.
 
 #include <allegro.h>
 

@@ -363,17 +363,18 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
   };
   const std::vector<Case> cases = {
       {"whole pack, sound", whole(Lzss()), nullptr},
-      {"whole pack, the tail copied first", whole(Lzss().copy(FIRST_WRITE, 2)), "compressed data refers to bytes not yet"},
+      {"whole pack, the tail copied first", whole(Lzss().copy(FIRST_WRITE, 2)), "it holds compressed data that refers"},
       {"whole pack, a copy past what is written", whole(Lzss().literals({1}).copy(FIRST_WRITE + 1, 2)),
-       "compressed data refers to bytes not yet"},
-      {"whole pack, a copy over the ring's end", whole(Lzss().copy(4094, 2)), "compressed data refers to bytes not yet"},
+       "it holds compressed data that refers"},
+      {"whole pack, a copy over the ring's end", whole(Lzss().copy(4094, 2)), "it holds compressed data that refers"},
       {"one object, sound", object(sound_picture), nullptr},
-      {"one object, zeroed positions copied", object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE - 1, 2)),
-       nullptr},
+      {"one object, zeroed positions copied",
+       object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE - 1, 2)), nullptr},
       {"one object, the tail copied first", object(Lzss().copy(4090, 2).literals({0, 1, 0, 1, 0, 1})),
-       "entry 0 holds compressed data that refers to bytes not yet"},
-      {"one object, a copy past what is written", object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE + 6, 2)),
-       "entry 0 holds compressed data that refers to bytes not yet"},
+       "entry 0 holds compressed data that refers"},
+      {"one object, a copy past what is written",
+       object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE + 6, 2)),
+       "entry 0 holds compressed data that refers"},
       {"one compressed object in a compressed pack",
        [&] {
          const std::vector<unsigned char> inner = object(sound_picture);
@@ -383,8 +384,9 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
          return file;
        }(),
        "entry 0 is compressed inside a compressed pack"},
-      {"the fuzzer's find", read_file(std::string(TEST_DATA_DIR) + "/../fuzz/regressions/ring_tail_read_before_written.dat"),
-       "compressed data refers to bytes not yet"},
+      {"the fuzzer's find",
+       read_file(std::string(TEST_DATA_DIR) + "/../fuzz/regressions/ring_tail_read_before_written.dat"),
+       "it holds compressed data that refers"},
   };
   for (const Case& c : cases) {
     const PackVerdict verdict = check_bytes(c.bytes, c.bytes.size());
