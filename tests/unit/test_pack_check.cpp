@@ -51,8 +51,8 @@ class PackCheck : public ::testing::Test {
 };
 
 TEST_F(PackCheck, GoodPacksPassAndLoad) {
-  for (const char* name :
-       {"small.dat", "small_c1.dat", "small_c2.dat", "small16.dat", "extra_raw.dat"}) {
+  for (const char* name : {"small.dat", "small_c1.dat", "small_c2.dat", "small16.dat", "extra_raw.dat",
+                           "shipped_c1.dat", "shipped_c2.dat"}) {
     const std::string path = pack_path(name);
     const PackVerdict verdict = check_pack(path.c_str());
     EXPECT_TRUE(verdict.ok) << name << ": " << verdict.reason;
