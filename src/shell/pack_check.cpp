@@ -23,10 +23,14 @@ constexpr std::int64_t PACK_MAGIC_BYTES = 4;
 // it: a damaged stream that copies from the tail before writing it reads
 // leftover memory, so the loader may see other bytes than the check did.
 constexpr int RING_BYTES = 4096;
-constexpr int RING_FIRST_WRITE = RING_BYTES - 18;
+constexpr int LONGEST_COPY = 18;
+constexpr int RING_FIRST_WRITE = RING_BYTES - LONGEST_COPY;
 // A copy's low nibble plus this is its last offset: it puts out one more.
 constexpr int COPY_SHORTEST = 2;
-constexpr unsigned FLAG_RUN = 0xFF00;  // counts the eight flags of a flags byte
+// A flags byte is read with FLAG_RUN above it; shifted right once a flag,
+// the run's lowest bit leaves FLAGS_LEFT clear when all eight are used.
+constexpr unsigned FLAG_RUN = 0xFF00;
+constexpr unsigned FLAGS_LEFT = 0x100;
 constexpr std::int64_t WHOLE_STREAM = INT64_MAX;
 constexpr const char* UNSOUND_STREAM = "compressed data that refers to bytes not yet written";
 
@@ -63,7 +67,7 @@ bool ring_written_before_read(PACKFILE* stream, std::int64_t expanded) {
   unsigned flags = 0;
   while (next < RING_BYTES && out < expanded) {
     flags >>= 1;
-    if ((flags & 0x100) == 0) {
+    if ((flags & FLAGS_LEFT) == 0) {
       const int c = pack_getc(stream);
       if (c == EOF) {
         return true;
