@@ -4,7 +4,9 @@
 #   1. the benchmarks of bench/ (median of 10 repetitions each), the windowed
 #      ones on a private Xvfb display at depth 24;
 #   2. the allocation count of the frame, title and game-over loops;
-#   3. start-up to the first title frame, ten runs, with peak memory;
+#   3. start-up to the first title frame, and the reload from P on the
+#      game-over screen to the next title frame, each beside the library
+#      alone doing the same (bench/probe/bare_start.cpp), taking turns;
 #   4. CPU use over ten seconds each on the title, in play (fresh, and with
 #      20 marchers allowed) and on the game-over screen.
 # Builds in Release into build-bench/, apart from the other builds. Writes
@@ -30,7 +32,7 @@ fi
 echo "== building (Release) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tulka asset_pack flat_pack frame_allocations \
-  bench_tick bench_frame bench_screen first_frame hunt >/dev/null
+  bench_tick bench_frame bench_screen first_frame bare_start hunt >/dev/null
 rm -rf "$results"
 mkdir -p "$results"
 
@@ -51,12 +53,20 @@ echo "== benchmarks"
 echo "== allocations per pass"
 "$build/tests/frame_allocations" "$PACK" | tee "$results/allocations.txt"
 
-echo "== start-up to the first title frame, 10 runs"
-mkdir -p "$E2E_TMP/run"
+# The game and the library alone take turns, so that load from elsewhere
+# falls on both alike.
+ROUNDS=20
+BARE=$build/bench/bare_start
+echo "== start-up to the first title frame, $ROUNDS rounds of the game and the library alone"
+mkdir -p "$E2E_TMP/run" "$E2E_TMP/flat"
 cp "$PACK" "$E2E_TMP/run/Tulka.dat"
-for _ in $(seq 10); do
-  "$build/bench/first_frame" "$TULKA" "$E2E_TMP/run" | tee -a "$results/startup.txt"
-done
+"$build/bench/first_frame" "$TULKA" "$BARE" "$E2E_TMP/run" "$ROUNDS" start | tee "$results/startup.txt"
+# The flat-colour pack, as big as the shipped one, lets the probe see the
+# game-over picture.
+echo "== from P on the game-over screen to the next title frame, $ROUNDS rounds (flat-colour pack)"
+cp "$FLAT_PACK" "$E2E_TMP/flat/Tulka.dat"
+"$build/bench/first_frame" "$TULKA" "$BARE" "$E2E_TMP/flat" "$ROUNDS" reload "$FLAT_GAME_OVER" |
+  tee "$results/reload.txt"
 
 # CPU use of the game, and of the X server that shows its frames, over a
 # span: utime + stime from /proc, in per cent of one core.

@@ -17,6 +17,7 @@ TEST_LIMIT_NS = 2.0
 BACKLOG_LIMIT_MS = 5.0
 DRAW_OVERHEAD_LIMIT = 0.10
 STARTUP_LIMIT_MS = 150.0
+BESIDE_BARE_LIMIT = 1.10
 TESTS_PER_TICK = 9600
 
 
@@ -31,6 +32,28 @@ def medians(path):
             name = run["run_name"].split("/repeats:")[0]
             out[name] = run["real_time"] * scale[run["time_unit"]]
     return out
+
+
+def side_by_side(path):
+    """The runs of the game and of the library alone: (ms, kb) by name."""
+    runs = {"game": [], "bare": []}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.strip():
+                name, ms, kb = line.split()
+                runs[name].append((float(ms), int(kb)))
+    return runs
+
+
+def beside_bare(row, what, runs):
+    """Rows for the game's time over the library alone's: fastest runs and medians."""
+    game = [ms for ms, _ in runs["game"]]
+    bare = [ms for ms, _ in runs["bare"]]
+    for how, pick in (("fastest runs", min), ("medians", statistics.median)):
+        ratio = pick(game) / pick(bare)
+        row(f"{what}, the game over the library alone (bare_start), {how} of {len(game)} each, taking turns",
+            f"{ratio:.3f} ({pick(game):.1f} ms vs {pick(bare):.1f} ms)", f"{BESIDE_BARE_LIMIT:.2f}",
+            ratio / BESIDE_BARE_LIMIT, ratio <= BESIDE_BARE_LIMIT)
 
 
 def machine():
@@ -97,14 +120,18 @@ def main():
                 f"{ours_n} ({ours_n / passes:g} a pass)", f"{library_n} (the library's own calls)",
                 None, ours_n == library_n)
 
-    with open(os.path.join(results, "startup.txt"), encoding="utf-8") as f:
-        runs = [line.split() for line in f if line.strip()]
-    startup = statistics.median(float(ms) for ms, _ in runs)
-    peak = statistics.median(int(kb) for _, kb in runs)
-    row(f"start-up to the first title frame on screen, median of {len(runs)}",
-        f"{startup:.1f} ms (from {min(float(r[0]) for r in runs):.1f} to {max(float(r[0]) for r in runs):.1f})",
-        f"{STARTUP_LIMIT_MS:.0f} ms", startup / STARTUP_LIMIT_MS, startup <= STARTUP_LIMIT_MS)
-    row("peak memory (VmHWM) at the first title frame", f"{peak / 1024:.1f} MiB")
+    startup = side_by_side(os.path.join(results, "startup.txt"))
+    game_ms = [ms for ms, _ in startup["game"]]
+    median_ms = statistics.median(game_ms)
+    row(f"start-up to the first title frame on screen, median of {len(game_ms)}",
+        f"{median_ms:.1f} ms (from {min(game_ms):.1f} to {max(game_ms):.1f})",
+        f"{STARTUP_LIMIT_MS:.0f} ms", median_ms / STARTUP_LIMIT_MS, median_ms <= STARTUP_LIMIT_MS)
+    beside_bare(row, "start-up to the first title frame", startup)
+    row("peak memory (VmHWM) at the first title frame",
+        f"{statistics.median(kb for _, kb in startup['game']) / 1024:.1f} MiB "
+        f"(the library alone: {statistics.median(kb for _, kb in startup['bare']) / 1024:.1f} MiB)")
+    beside_bare(row, "from P on the game-over screen to the next title frame",
+                side_by_side(os.path.join(results, "reload.txt")))
 
     cpu = {}
     with open(os.path.join(results, "cpu.txt"), encoding="utf-8") as f:

@@ -1,22 +1,39 @@
-// Times the game's start-up from the outside: from just before the process is
-// started to the moment the X server holds the first title frame, seen as the
-// white pixels of the version text in the game's window. Prints the time in
-// milliseconds and the game's peak memory (VmHWM) at that moment, then ends
-// the game.
+// Times the game's start-up from the outside, beside the library alone
+// (bench/probe/bare_start.cpp) doing the same, on the same display and pack:
+// the two programs take turns, round after round, so that load from
+// elsewhere falls on both alike.
+//
+// start:  from just before the process is started to the moment the X server
+//         holds the first title frame, seen as the white pixels of the
+//         version text in the window. Also the peak memory (VmHWM) then.
+// reload: from P pressed on the game-over screen to the next title frame.
+//         The probe leaves the title with a click and the game with Esc
+//         (the bare program goes to its game-over picture on the click),
+//         each held until the window shows it was seen; once the game-over
+//         picture shows (given as the colour of its top-left pixel), it
+//         presses P.
+//
+// Prints one line a run: "game MS KB" or "bare MS KB" (KB is 0 for reload).
 //
 // The window is looked for, and its pixels read with XGetImage, once per
 // POLL_INTERVAL: each poll is a few round trips to the server and a read of
-// 128 x 8 pixels, so the probe stays off the two cores that the game and the
-// server need, and the figure is late by at most one interval plus one read.
+// 128 x 8 pixels, so the probe stays off the two cores that the program and
+// the server need, and a figure is late by at most one interval plus one
+// read.
 //
-// Usage: first_frame GAME DIR   (DIR holds Tulka.dat; DISPLAY must be set)
+// Usage: first_frame GAME BARE DIR ROUNDS start
+//        first_frame GAME BARE DIR ROUNDS reload R,G,B
+// (DIR holds Tulka.dat; DISPLAY must be set)
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +42,8 @@
 #include <string>
 #include <thread>
 
-#include "shell/window_identity.h"
+#include "play/game.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -34,16 +52,23 @@ using Clock = std::chrono::steady_clock;
 constexpr auto POLL_INTERVAL = std::chrono::microseconds(500);
 constexpr auto DEADLINE = std::chrono::seconds(10);
 // The version text's box, and how many white pixels of it count as drawn.
-constexpr int TEXT_X = 25;
-constexpr int TEXT_Y = 150;
 constexpr int TEXT_W = 128;
 constexpr int TEXT_H = 8;
 constexpr int WHITE_NEEDED = 60;
 constexpr unsigned long WHITE = 0xFFFFFF;
+constexpr int GAME_OVER_PROBE_X = 10;
+constexpr int GAME_OVER_PROBE_Y = 10;
+constexpr unsigned LEFT_BUTTON = 1;
+
+struct Timing {
+  bool ok = false;
+  double ms = 0;
+  long peak_kb = 0;
+};
 
 int ignore_errors(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
-// The game's top-level window, if it is there yet.
+// The program's top-level window, known by its size, if it is there yet.
 Window find_window(Display* display) {
   Window root = 0;
   Window parent = 0;
@@ -54,12 +79,10 @@ Window find_window(Display* display) {
     return 0;
   }
   for (unsigned i = 0; i < count && found == 0; ++i) {
-    char* name = nullptr;
-    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-      if (std::strcmp(name, WINDOW_TITLE) == 0) {
-        found = children[i];
-      }
-      XFree(name);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable &&
+        attributes.width == WINDOW_W && attributes.height == WINDOW_H) {
+      found = children[i];
     }
   }
   if (children != nullptr) {
@@ -69,7 +92,7 @@ Window find_window(Display* display) {
 }
 
 bool title_shown(Display* display, Window window) {
-  XImage* image = XGetImage(display, window, TEXT_X, TEXT_Y, TEXT_W, TEXT_H, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, VERSION_X, VERSION_Y, TEXT_W, TEXT_H, AllPlanes, ZPixmap);
   if (image == nullptr) {
     return false;  // not mapped yet
   }
@@ -85,6 +108,16 @@ bool title_shown(Display* display, Window window) {
   return white >= WHITE_NEEDED;
 }
 
+bool pixel_is(Display* display, Window window, int x, int y, unsigned long rgb) {
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return false;
+  }
+  const bool same = (XGetPixel(image, 0, 0) & WHITE) == rgb;
+  XDestroyImage(image);
+  return same;
+}
+
 long peak_memory_kb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -96,13 +129,139 @@ long peak_memory_kb(pid_t pid) {
   return -1;
 }
 
+pid_t start(const char* program, const char* dir) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir) != 0) {
+      _exit(EXIT_FAILURE);
+    }
+    setsid();
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(EXIT_FAILURE);
+  }
+  return child;
+}
+
+// Ends the program and waits for its window to go, so that the next run
+// cannot take it for its own.
+void stop(Display* display, pid_t child) {
+  kill(-child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  const Clock::time_point start_time = Clock::now();
+  while (find_window(display) != 0 && Clock::now() - start_time < DEADLINE) {
+    std::this_thread::sleep_for(POLL_INTERVAL);
+  }
+}
+
+// Polls until `seen` holds or the deadline passes; false if the program
+// ended first or the deadline passed.
+template <typename Seen>
+bool wait_until(pid_t child, const char* what, Seen seen) {
+  const Clock::time_point start_time = Clock::now();
+  while (Clock::now() - start_time < DEADLINE) {
+    if (seen()) {
+      return true;
+    }
+    if (waitpid(child, nullptr, WNOHANG) == child) {
+      std::fprintf(stderr, "first_frame: the program ended before %s\n", what);
+      return false;
+    }
+    std::this_thread::sleep_for(POLL_INTERVAL);
+  }
+  std::fprintf(stderr, "first_frame: no %s within %lld s\n", what,
+               static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(DEADLINE).count()));
+  return false;
+}
+
+// Starts the program and waits for its first title frame.
+Timing time_start(Display* display, const char* program, const char* dir, pid_t& child, Window& window) {
+  Timing timing;
+  const Clock::time_point start_time = Clock::now();
+  child = start(program, dir);
+  window = 0;
+  timing.ok = child > 0 && wait_until(child, "first title frame", [&] {
+    if (window == 0) {
+      window = find_window(display);
+    }
+    return window != 0 && title_shown(display, window);
+  });
+  timing.ms = std::chrono::duration<double, std::milli>(Clock::now() - start_time).count();
+  timing.peak_kb = timing.ok ? peak_memory_kb(child) : -1;
+  return timing;
+}
+
+void press(Display* display, KeySym key, bool down) {
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), down ? True : False, 0);
+  XFlush(display);
+}
+
+void press_button(Display* display, Window window, bool down) {
+  if (down) {
+    int root_x = 0;
+    int root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), WINDOW_W / 2, WINDOW_H / 2, &root_x,
+                          &root_y, &child);
+    XTestFakeMotionEvent(display, -1, root_x, root_y, 0);
+  }
+  XTestFakeButtonEvent(display, LEFT_BUTTON, down ? True : False, 0);
+  XFlush(display);
+}
+
+// From the title to the game-over picture, then P to the next title frame.
+Timing time_reload(Display* display, const char* program, const char* dir, unsigned long game_over_rgb) {
+  pid_t child = 0;
+  Window window = 0;
+  Timing timing = time_start(display, program, dir, child, window);
+  // Each input is held until the program shows that it saw it: a loaded
+  // machine may leave a program unscheduled for longer than any fixed hold.
+  if (timing.ok) {
+    press_button(display, window, true);
+    timing.ok = wait_until(child, "end of the title on a click", [&] { return !title_shown(display, window); });
+    press_button(display, window, false);
+  }
+  if (timing.ok) {
+    press(display, XK_Escape, true);
+    timing.ok = wait_until(
+        child, "game-over picture", [&] { return pixel_is(display, window, GAME_OVER_PROBE_X, GAME_OVER_PROBE_Y, game_over_rgb); });
+    press(display, XK_Escape, false);
+  }
+  if (timing.ok) {
+    const Clock::time_point pressed = Clock::now();
+    press(display, XK_p, true);
+    timing.ok = wait_until(child, "title after P", [&] { return title_shown(display, window); });
+    timing.ms = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+    press(display, XK_p, false);
+  }
+  timing.peak_kb = 0;
+  if (child > 0) {
+    stop(display, child);
+  }
+  return timing;
+}
+
+unsigned long parse_rgb(const char* text) {
+  unsigned red = 0;
+  unsigned green = 0;
+  unsigned blue = 0;
+  if (std::sscanf(text, "%u,%u,%u", &red, &green, &blue) != 3) {
+    return ~0UL;
+  }
+  return (red << 16) | (green << 8) | blue;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: first_frame GAME DIR\n");
+  const bool reload = argc == 7 && std::strcmp(argv[5], "reload") == 0;
+  if (!reload && !(argc == 6 && std::strcmp(argv[5], "start") == 0)) {
+    std::fprintf(stderr,
+                 "usage: first_frame GAME BARE DIR ROUNDS start\n"
+                 "       first_frame GAME BARE DIR ROUNDS reload R,G,B\n");
     return EXIT_FAILURE;
   }
+  const int rounds = std::atoi(argv[4]);
+  const unsigned long game_over_rgb = reload ? parse_rgb(argv[6]) : 0;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "first_frame: no display\n");
@@ -111,49 +270,32 @@ int main(int argc, char** argv) {
   // A window can vanish or be unmapped between a look-up and a read.
   XSetErrorHandler(ignore_errors);
 
-  const Clock::time_point start = Clock::now();
-  const pid_t game = fork();
-  if (game == 0) {
-    if (chdir(argv[2]) != 0) {
-      _exit(EXIT_FAILURE);
+  const std::array<const char*, 2> names{"game", "bare"};
+  for (int round = 0; round < rounds; ++round) {
+    // Each goes first in every other round.
+    for (int turn = 0; turn < 2; ++turn) {
+      const int which = (round + turn) % 2;
+      const char* program = argv[1 + which];
+      Timing timing;
+      if (reload) {
+        timing = time_reload(display, program, argv[3], game_over_rgb);
+      } else {
+        pid_t child = 0;
+        Window window = 0;
+        timing = time_start(display, program, argv[3], child, window);
+        if (child > 0) {
+          stop(display, child);
+        }
+      }
+      if (!timing.ok) {
+        std::fprintf(stderr, "first_frame: %s (%s) failed\n", names[which], program);
+        XCloseDisplay(display);
+        return EXIT_FAILURE;
+      }
+      std::printf("%s %.2f %ld\n", names[which], timing.ms, timing.peak_kb);
+      std::fflush(stdout);
     }
-    setsid();
-    execl(argv[1], argv[1], static_cast<char*>(nullptr));
-    _exit(EXIT_FAILURE);
   }
-  if (game < 0) {
-    std::perror("first_frame: fork");
-    return EXIT_FAILURE;
-  }
-
-  Window window = 0;
-  bool shown = false;
-  Clock::time_point seen{};
-  while (Clock::now() - start < DEADLINE) {
-    if (window == 0) {
-      window = find_window(display);
-    }
-    if (window != 0 && title_shown(display, window)) {
-      seen = Clock::now();
-      shown = true;
-      break;
-    }
-    if (waitpid(game, nullptr, WNOHANG) == game) {
-      std::fprintf(stderr, "first_frame: the game ended before its title appeared\n");
-      return EXIT_FAILURE;
-    }
-    std::this_thread::sleep_for(POLL_INTERVAL);
-  }
-  const long peak_kb = peak_memory_kb(game);
-  kill(-game, SIGKILL);
-  waitpid(game, nullptr, 0);
   XCloseDisplay(display);
-  if (!shown) {
-    std::fprintf(stderr, "first_frame: no title frame within %lld s\n",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(DEADLINE).count()));
-    return EXIT_FAILURE;
-  }
-  const double ms = std::chrono::duration<double, std::milli>(seen - start).count();
-  std::printf("%.2f %ld\n", ms, peak_kb);
   return EXIT_SUCCESS;
 }

@@ -6,6 +6,7 @@
 
 #include "play/game.h"
 #include "shell/shell.h"
+#include "shell/ending.h"
 
 int main() {
   if (!start_system()) {
@@ -20,6 +21,7 @@ int main() {
     answer = play_game();
   }
   end_run();
+  pass_on_ending_signal();
   return answer == GAME_FAILED ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 END_OF_MAIN()

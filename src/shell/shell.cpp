@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "shell/input_latch.h"
 #include "shell/random.h"
+#include "shell/ending.h"
 #include "shell/window_identity.h"
 
 bool start_system() {
@@ -33,6 +34,7 @@ bool start_system() {
     return false;
   }
   set_close_button_callback(on_close_button);
+  install_ending_handlers();
   return true;
 }
 
@@ -62,5 +64,7 @@ void end_run() {
 
 void report_problem(const char* line) {
   std::fprintf(stderr, "tulka: %s\n", line);
+  end_at_once_on_signal(true);
   allegro_message("%s\n", line);
+  end_at_once_on_signal(false);
 }

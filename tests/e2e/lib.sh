@@ -44,18 +44,7 @@ fail() {
 e2e_begin() {
   E2E_TMP=$(mktemp -d /tmp/tulka-e2e.XXXXXX)
   trap e2e_cleanup EXIT
-  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  local deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    if [[ -s "$E2E_TMP/display" ]]; then
-      export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
-      return 0
-    fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "no Xvfb display could be started: $(cat "$E2E_TMP/xvfb.log")"
+  start_xvfb
 }
 
 # Starts the game from the scratch folder, which must hold whatever pack
@@ -234,4 +223,59 @@ tap_key() {
 read_panel() {
   timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm"
   read -r SCORE COMBO MINES <<<"$(perl "$(dirname "${BASH_SOURCE[0]}")/read_frame.pl" panel <"$E2E_TMP/frame.ppm")"
+}
+
+# Starts the Xvfb display of e2e_begin; a test that kills its display calls
+# it again for a fresh one.
+start_xvfb() {
+  rm -f "$E2E_TMP/display"
+  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    if [[ -s "$E2E_TMP/display" ]]; then
+      export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+      return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  fail "no Xvfb display could be started: $(cat "$E2E_TMP/xvfb.log")"
+}
+
+# Waits at most $1 seconds for the game to end, polling every 10 ms, and sets
+# EXIT_STATUS (empty if it still runs) and ELAPSED_MS, counted from
+# $SIGNAL_SENT_NS. A game that does not end is killed with its group.
+SIGNAL_SENT_NS=0
+ELAPSED_MS=0
+wait_for_end_within() {
+  local deadline_ns=$(($(date +%s%N) + $1 * 1000000000))
+  EXIT_STATUS=""
+  while (($(date +%s%N) < deadline_ns)); do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      ELAPSED_MS=$((($(date +%s%N) - SIGNAL_SENT_NS) / 1000000))
+      EXIT_STATUS=0
+      # Quietly: the shell would name the signal that ended the game.
+      { wait "$GAME_PID" || EXIT_STATUS=$?; } 2>/dev/null
+      GAME_PID=""
+      return 0
+    fi
+    sleep 0.01
+  done
+  ELAPSED_MS=$((($(date +%s%N) - SIGNAL_SENT_NS) / 1000000))
+  kill -9 -- "-$GAME_PID" 2>/dev/null || true
+  wait "$GAME_PID" 2>/dev/null || true
+  GAME_PID=""
+}
+
+# From the start of a new game process to one of its screens: title, play
+# or game_over (flat pack).
+reach_screen() {
+  TITLES_SEEN=0  # a new process each time
+  if [[ "$1" == title ]]; then
+    wait_for_title 20
+    return 0
+  fi
+  leave_title 20
+  [[ "$1" == play ]] || end_game
 }

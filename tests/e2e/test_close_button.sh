@@ -26,20 +26,9 @@ start_traced_game() {
   wait_for_window 20
 }
 
-reach() {
-  TITLES_SEEN=0  # a new process each time
-  if [[ "$1" == title ]]; then
-    wait_for_title 20
-    return 0
-  fi
-  leave_title 20
-  [[ "$1" == game ]] && return 0
-  end_game
-}
-
-for screen in title game game_over; do
+for screen in title play game_over; do
   start_traced_game
-  reach "$screen"
+  reach_screen "$screen"
   start=$(date +%s%N)
   wmctrl -i -c "$GAME_WINDOW"
   wait_for_exit 5

@@ -2,6 +2,7 @@
 // which crashes on them, and every pack it lets through must load.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -51,8 +52,8 @@ class PackCheck : public ::testing::Test {
 };
 
 TEST_F(PackCheck, GoodPacksPassAndLoad) {
-  for (const char* name :
-       {"small.dat", "small_c1.dat", "small_c2.dat", "small16.dat", "extra_raw.dat"}) {
+  for (const char* name : {"small.dat", "small_c1.dat", "small_c2.dat", "small16.dat", "extra_raw.dat",
+                           "shipped_c1.dat", "shipped_c2.dat"}) {
     const std::string path = pack_path(name);
     const PackVerdict verdict = check_pack(path.c_str());
     EXPECT_TRUE(verdict.ok) << name << ": " << verdict.reason;
@@ -244,6 +245,166 @@ TEST_F(PackCheck, ImpossibleObjectsAreRefused) {
   const HandMadePack good = HandMadePack().count(11).pictures(10).object(DAT_ID('N', 'O', 'T', 'E'), 1, 1, {7});
   ASSERT_TRUE(check_bytes(good.bytes(), good.bytes().size()).ok);
   expect_loads("hand-made");
+}
+
+// The check seeks over plain data that the slow road reads through: the two
+// must give the same verdict, reason included, on every cut and every
+// damaged byte of real and hand-made packs, including sizes that disagree
+// and a compressed object met half-way through a plain file.
+TEST_F(PackCheck, SeekingCheckAgreesWithReadingEveryByte) {
+  const auto bmp = static_cast<std::uint32_t>(DAT_BITMAP);
+  const auto real = [](const char* name) { return std::pair{std::string(name), read_file(pack_path(name))}; };
+  std::vector<std::pair<std::string, std::vector<unsigned char>>> packs = {
+      real("small.dat"), real("small16.dat"), real("extra_raw.dat"), real("small_c1.dat")};
+  const HandMadePack odd_sizes = HandMadePack()
+                                     .count(12)
+                                     .object(bmp, 12, 9, {0, 32, 0, 1, 0, 1, 10, 20, 30, 1, 2, 3})
+                                     .object(bmp, 5, 9, {0, 32, 0, 1, 0, 1, 10, 20, 30})
+                                     .pictures(8)
+                                     .put("propNAME")
+                                     .u32(2)
+                                     .put("xy")
+                                     .object(DAT_ID('N', 'O', 'T', 'E'), 1, 3, {7, 8, 9})
+                                     .object(DAT_ID('N', 'O', 'T', 'E'), 3, -3, {1, 2, 3});
+  packs.emplace_back("odd sizes", odd_sizes.bytes());
+
+  int passed = 0;
+  const auto expect_same = [&](const std::string& what, const std::vector<unsigned char>& bytes, std::size_t size) {
+    const PackVerdict seeking = check_bytes(bytes, size);
+    const PackVerdict reading = check_pack_by_reading(scratch_.c_str());
+    ASSERT_EQ(seeking.ok, reading.ok) << what << ": " << seeking.reason << " / " << reading.reason;
+    ASSERT_EQ(seeking.reason, reading.reason) << what;
+    passed += seeking.ok ? 1 : 0;
+  };
+  for (const auto& [name, whole] : packs) {
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+      expect_same(name + " cut at " + std::to_string(cut), whole, cut);
+    }
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
+        std::vector<unsigned char> damaged = whole;
+        damaged[at] ^= mask;
+        expect_same(name + " byte " + std::to_string(at) + " ^ " + std::to_string(mask), damaged, damaged.size());
+      }
+    }
+  }
+  // Some of them pass, so the agreement is not only on refusals.
+  EXPECT_GT(passed, static_cast<int>(packs.size()));
+}
+
+// An LZSS stream as the library's reader takes it: a flags byte before each
+// run of eight items, 1 for a literal byte, 0 for a copy of `last` + 3 bytes
+// from a position of the reader's 4096-byte ring, whose writing starts at
+// 4078.
+class Lzss {
+ public:
+  Lzss& literals(const std::vector<unsigned char>& bytes) {
+    for (const unsigned char b : bytes) {
+      item(true, {b});
+    }
+    return *this;
+  }
+  Lzss& copy(int from, int last) {
+    return item(false, {static_cast<unsigned char>(from & 0xFF),
+                        static_cast<unsigned char>(((from >> 4) & 0xF0) | (last - 2))});
+  }
+  const std::vector<unsigned char>& bytes() const { return bytes_; }
+
+ private:
+  Lzss& item(bool literal, std::vector<unsigned char> data) {
+    if (items_ % 8 == 0) {
+      flags_at_ = bytes_.size();
+      bytes_.push_back(0);
+    }
+    if (literal) {
+      bytes_[flags_at_] = static_cast<unsigned char>(bytes_[flags_at_] | (1 << (items_ % 8)));
+    }
+    ++items_;
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    return *this;
+  }
+  std::vector<unsigned char> bytes_;
+  std::size_t flags_at_ = 0;
+  int items_ = 0;
+};
+
+// The library's reader leaves the ring's last 18 positions unset: a stream
+// that copies from one before writing it decodes to other bytes on each
+// read, so the loader could see a pack other than the one checked.
+TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
+  constexpr int FIRST_WRITE = 4096 - 18;
+  const auto bmp = static_cast<std::uint32_t>(DAT_BITMAP);
+  // A pack of ten one-pixel pictures, "ALL." on, compressed whole: the first
+  // picture as literals, the other nine as copies of it, which read the
+  // ring's tail after it was written and run on past its end.
+  const std::vector<unsigned char> plain = HandMadePack().count(10).pictures(10).bytes();
+  constexpr int HEADER = 8;
+  constexpr int PICTURE = 21;
+  const auto whole = [&](Lzss stream) {
+    stream.literals({plain.begin() + 4, plain.begin() + 4 + HEADER + PICTURE});
+    for (int i = 1; i < 10; ++i) {
+      stream.copy(FIRST_WRITE + HEADER, 17).copy((FIRST_WRITE + HEADER + 18) & 4095, 2);
+    }
+    std::vector<unsigned char> file = {'s', 'l', 'h', '!'};
+    file.insert(file.end(), stream.bytes().begin(), stream.bytes().end());
+    return file;
+  };
+  // The first picture compressed on its own: its pixel repeats the header's
+  // last three bytes, copied after they were written.
+  const auto object = [&](const Lzss& stream) {
+    const std::vector<unsigned char>& data = stream.bytes();
+    std::vector<unsigned char> file =
+        HandMadePack().count(10).object(bmp, static_cast<std::int32_t>(data.size()), -9, data).bytes();
+    const std::vector<unsigned char> rest = HandMadePack().pictures(9).bytes();
+    file.insert(file.end(), rest.begin() + 8, rest.end());
+    return file;
+  };
+  const Lzss sound_picture = Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE + 3, 2);
+
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* reason;  // nullptr: passes and loads
+  };
+  const std::vector<Case> cases = {
+      {"whole pack, sound", whole(Lzss()), nullptr},
+      {"whole pack, the tail copied first", whole(Lzss().copy(FIRST_WRITE, 2)), "it holds compressed data that refers"},
+      {"whole pack, a copy past what is written", whole(Lzss().literals({1}).copy(FIRST_WRITE + 1, 2)),
+       "it holds compressed data that refers"},
+      {"whole pack, a copy over the ring's end", whole(Lzss().copy(4094, 2)), "it holds compressed data that refers"},
+      {"one object, sound", object(sound_picture), nullptr},
+      {"one object, zeroed positions copied",
+       object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE - 1, 2)), nullptr},
+      {"one object, the tail copied first", object(Lzss().copy(4090, 2).literals({0, 1, 0, 1, 0, 1})),
+       "entry 0 holds compressed data that refers"},
+      {"one object, a copy past what is written",
+       object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE + 6, 2)),
+       "entry 0 holds compressed data that refers"},
+      {"one compressed object in a compressed pack",
+       [&] {
+         const std::vector<unsigned char> inner = object(sound_picture);
+         std::vector<unsigned char> file = {'s', 'l', 'h', '!'};
+         const Lzss stream = Lzss().literals({inner.begin() + 4, inner.end()});
+         file.insert(file.end(), stream.bytes().begin(), stream.bytes().end());
+         return file;
+       }(),
+       "entry 0 is compressed inside a compressed pack"},
+      {"the fuzzer's find",
+       read_file(std::string(TEST_DATA_DIR) + "/../fuzz/regressions/ring_tail_read_before_written.dat"),
+       "it holds compressed data that refers"},
+  };
+  for (const Case& c : cases) {
+    const PackVerdict verdict = check_bytes(c.bytes, c.bytes.size());
+    const PackVerdict reading = check_pack_by_reading(scratch_.c_str());
+    EXPECT_EQ(verdict.reason, reading.reason) << c.what;
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(verdict.ok) << c.what << ": " << verdict.reason;
+      expect_loads(c.what);
+    } else {
+      EXPECT_FALSE(verdict.ok) << c.what;
+      EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << c.what << ": " << verdict.reason;
+    }
+  }
 }
 
 // Inputs that once got past the check and crashed the loader.

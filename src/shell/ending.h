@@ -1,0 +1,33 @@
+#pragma once
+// How the game ends when it is asked to from outside: by a signal, or by
+// its display going away.
+//
+// The library's own signal handlers shut it down from inside the handler,
+// which is not safe, so the game puts its own in their place once the
+// library has started: a signal ends the game in order, as the window's
+// close button does.
+//
+// When the display goes away, Xlib's default handler calls exit() from
+// whichever thread met the broken connection, often the library's input
+// thread, and the library's exit routine then runs beside the main thread:
+// the process could hang or abort. The game's handler prints Xlib's own
+// words and ends the process at once instead: with the display gone there
+// is nothing left to release in order.
+
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP and of a lost X
+// connection. The first signal of a kind sets close_requested; a second of
+// the same kind before the game has ended ends the process at once.
+void install_ending_handlers();
+
+// While a message box is up, the game waits on it and no loop sees the
+// flag; it is ending anyway, so a signal then ends the process at once.
+// A signal from the terminal reaches the box too and closes it.
+void end_at_once_on_signal(bool at_once);
+
+// The signal that asked the game to end, or 0.
+int ending_signal();
+
+// Once everything is released: ends the process by the default action of
+// the signal that asked it to end, so that its parent learns of the signal.
+// Returns when no signal did.
+void pass_on_ending_signal();

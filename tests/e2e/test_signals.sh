@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# SIGINT, SIGTERM and SIGHUP on the title screen, in play and on the
+# game-over screen end the game in order within a second, as the close button does: the pack, the picture
+# buffer, then the library; and the game then dies of the signal, so that
+# whoever started it learns why. No message from the library's own handler.
+# A signal while a message box holds the game ends it at once.
+source "$(dirname "$0")/lib.sh"
+TULKA=$1 FLAT_PACK=$3
+END_LIMIT_MS=1000
+e2e_begin
+mkdir "$E2E_TMP/run"
+cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
+
+# send_and_expect WHAT SIGNAL PID: the signal to PID, then the end of the game.
+send_and_expect() {
+  local what=$1 signal=$2 pid=$3 expected
+  expected=$((128 + $(kill -l "$signal")))
+  SIGNAL_SENT_NS=$(date +%s%N)
+  kill -s "$signal" "$pid"
+  wait_for_end_within 5
+  [[ -n "$EXIT_STATUS" ]] || fail "$what: still running $ELAPSED_MS ms after SIG$signal"
+  [[ "$EXIT_STATUS" == "$expected" ]] || fail "$what: exit status $EXIT_STATUS after SIG$signal, expected $expected"
+  ((ELAPSED_MS <= END_LIMIT_MS)) || fail "$what: SIG$signal took $ELAPSED_MS ms to end the game"
+  if grep -q "Shutting down Allegro" "$E2E_TMP/stderr"; then
+    fail "$what: the library's own handler ran: $(cat "$E2E_TMP/stderr")"
+  fi
+  printf '| %-11s | SIG%-4s | %3s | %4s ms |\n' "$what" "$signal" "$EXIT_STATUS" "$ELAPSED_MS"
+}
+
+echo "| screen      | signal  | exit | time to end |"
+for screen in title play game_over; do
+  for signal in INT TERM HUP; do
+    start_game
+    wait_for_window 20
+    reach_screen "$screen"
+    send_and_expect "$screen" "$signal" "$GAME_PID"
+  done
+done
+
+# The message box of a missing pack blocks the game's loops.
+rm "$E2E_TMP/run/Tulka.dat"
+start_game
+deadline=$((SECONDS + 10))
+until pgrep -s "$GAME_PID" -x xmessage >/dev/null; do
+  ((SECONDS < deadline)) || fail "no message box for the missing pack"
+  sleep 0.05
+done
+send_and_expect "message box" TERM "$GAME_PID"
+cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
+
+# The order of the releases, seen by ltrace, on a signal in play.
+(cd "$E2E_TMP/run" && exec setsid ltrace -o "$E2E_TMP/calls" \
+  -e 'unload_datafile+destroy_bitmap+allegro_exit' "$TULKA") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
+GAME_PID=$!
+wait_for_window 20
+leave_title 20
+game=$(pgrep -P "$GAME_PID" -x tulka || true)
+[[ -n "$game" ]] || fail "the traced game has no process of its own"
+SIGNAL_SENT_NS=$(date +%s%N)
+kill -s TERM "$game"
+wait_for_end_within 10
+order=$(grep -o -E '(unload_datafile|destroy_bitmap|allegro_exit)\(|killed by SIG[A-Z]+' "$E2E_TMP/calls" |
+  tr -d '(' | tr '\n' ' ')
+[[ "$order" == "unload_datafile destroy_bitmap allegro_exit "*"killed by SIGTERM " ]] ||
+  fail "on SIGTERM in play: released in the order '$order'"
+echo "ok: on SIGTERM in play: $order"
+echo PASS
