@@ -310,6 +310,11 @@ std::optional<PackVerdict> check_object(Walk& walk, int index, int count) {
     if (length > static_cast<std::uint32_t>(MAX_PROPERTY_BYTES)) {
       return fail("is damaged: " + entry_name(index) + " has a property of impossible length");
     }
+    // The loader ends its list of properties with that kind, so one of it
+    // would be lost from the list and never freed.
+    if (property == static_cast<std::uint32_t>(DAT_END)) {
+      return fail("is damaged: " + entry_name(index) + " has a property of impossible kind");
+    }
     if (!skip_exactly(walk, static_cast<int>(length)) || !read_u32(walk, type)) {
       return fail(truncated);
     }

@@ -233,6 +233,8 @@ TEST_F(PackCheck, ImpossibleObjectsAreRefused) {
        HandMadePack().count(11).pictures(10).object(static_cast<std::uint32_t>(DAT_FONT), 1, 1, {0}),
        "kind of object the game does not use"},
       {"property too long", HandMadePack().count(10).put("propNAME").u32(0x7FFFFFFF), "impossible length"},
+      {"property of the end marker's kind",
+       HandMadePack().count(10).put("prop").u32(0xFFFFFFFFu).u32(2).put("xy").pictures(10), "impossible kind"},
       {"claims a million entries", HandMadePack().count(1000000), "claims"},
       {"wrong magic", HandMadePack("ALX.").count(10).pictures(10), "wrong header"},
   };
