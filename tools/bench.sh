@@ -54,8 +54,10 @@ echo "== allocations per pass"
 "$build/tests/frame_allocations" "$PACK" | tee "$results/allocations.txt"
 
 # The game and the library alone take turns, so that load from elsewhere
-# falls on both alike.
-ROUNDS=20
+# falls on both alike. Single starts fall into two bands about 13 ms apart,
+# for both programs alike; 20 rounds moved the ratios by up to 0.15 from one
+# run to the next.
+ROUNDS=40
 BARE=$build/bench/bare_start
 echo "== start-up to the first title frame, $ROUNDS rounds of the game and the library alone"
 mkdir -p "$E2E_TMP/run" "$E2E_TMP/flat"

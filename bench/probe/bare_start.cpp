@@ -15,6 +15,7 @@
 #include "play/game.h"
 #include "shell/assets.h"
 #include "shell/shell.h"
+#include "shell/window_identity.h"
 
 namespace {
 
@@ -39,11 +40,14 @@ void game_over_frame(DATAFILE* pack, BITMAP* buffer) {
 }  // namespace
 
 int main() {
+  // The game's window name, class and icon are library calls too.
+  identify_window();
   if (allegro_init() != 0) {
     return EXIT_FAILURE;
   }
   install_keyboard();
   install_mouse();
+  title_window();
   install_timer();
   set_color_depth(desktop_color_depth());
   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0) {
