@@ -29,12 +29,16 @@ time_left() { ((SECONDS < GIVE_UP)) || fail "out of time"; }
 # Sets SCORE, COMBO and MINES after the kill, and checks the combo: one more
 # than before, or 1 after a miss.
 kill_one() {
-  local before=$SCORE combo=$((COMBO + 1)) found left top seen=0
+  local before=$SCORE combo=$((COMBO + 1)) found left top seen=0 sight_until=$((SECONDS + 30))
   for ((try = 0; try < 40; ++try)); do
     time_left
     grab
     found=$(perl "$READ" marcher <"$FRAME")
     if [[ -z "$found" ]]; then
+      # Marchers may all straddle the right-hand strip for a while, where
+      # none is wholly visible: waiting for the next ones is not a try.
+      ((SECONDS < sight_until)) || break
+      try=$((try - 1))
       sleep 0.05
       continue
     fi
