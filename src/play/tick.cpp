@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int LEFT_BUTTON = 1;
-constexpr int RIGHT_BUTTON = 2;
-
 // A new animation column every 6 ticks: the timer counts 5 down to 0.
 constexpr std::int32_t FRAME_TIMER_RELOAD = 5;
 

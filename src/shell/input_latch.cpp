@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int LEFT_BUTTON = 1;
-constexpr int RIGHT_BUTTON = 2;
-constexpr int MIDDLE_BUTTON = 4;
 constexpr unsigned BUTTON_BITS = LEFT_BUTTON | RIGHT_BUTTON | MIDDLE_BUTTON;
 // A press that a look counted from mouse_b before its event arrived here.
 constexpr unsigned PRESS_COUNTED = 8;

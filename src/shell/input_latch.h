@@ -12,6 +12,11 @@ void install_input_latch();
 void on_mouse_event(int flags);
 void on_key_event(int scancode);
 
+// The bits of mouse_b, which the latch keeps in the same form.
+inline constexpr int LEFT_BUTTON = 1;
+inline constexpr int RIGHT_BUTTON = 2;
+inline constexpr int MIDDLE_BUTTON = 4;
+
 // The buttons (mouse_b bits) pressed since the last take while no other
 // button was down, and forgets them. A look that has just counted a press
 // it saw held in mouse_b says so: if that press has not been remembered
