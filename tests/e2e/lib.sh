@@ -2,34 +2,71 @@
 # game started in a scratch folder, input through xdotool and pixels read
 # from screenshots. Source it; call `e2e_begin` first.
 
-set -euo pipefail
+# -E: the ERR trap below sees failures inside functions too.
+set -Eeuo pipefail
 
 E2E_TMP=""
 XVFB_PID=""
 GAME_PID=""
 GAME_WINDOW=""
 
-e2e_cleanup() {
-  # The game leads its own process group, with any message box it opened.
+# A command that fails outside fail() ends the script through set -e: the
+# ERR trap notes where, and the EXIT trap says so, so that no test ends
+# without a word. E2E_FAIL_SAID is set once fail() has said why.
+E2E_FAILED_AT=""
+E2E_FAIL_SAID=""
+trap 'E2E_FAILED_AT="${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)"' ERR
+# The functions a script adds here run on exit, after the game has been
+# stopped and before the display and the scratch folder go:
+# `E2E_AT_EXIT+=(stop_window_manager)`.
+E2E_AT_EXIT=()
+e2e_exit() {
+  local status=$? hook
+  if ((status != 0)) && [[ -z "$E2E_FAIL_SAID" ]]; then
+    echo "FAIL: exit status $status${E2E_FAILED_AT:+ at $E2E_FAILED_AT}" >&2
+  fi
+  stop_game
+  for hook in "${E2E_AT_EXIT[@]}"; do
+    "$hook" || true
+  done
+  e2e_cleanup
+}
+trap e2e_exit EXIT
+# A test stopped by ctest's timeout or by ^C still cleans up.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The game leads its own process group, with any message box it opened.
+stop_game() {
   if [[ -n "$GAME_PID" ]]; then
     kill -9 -- "-$GAME_PID" 2>/dev/null || true
+    GAME_PID=""
   fi
+}
+
+# Ends the game and the display and removes the scratch folder; safe to
+# call twice.
+e2e_cleanup() {
+  stop_game
   if [[ -n "$XVFB_PID" ]]; then
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
   fi
   if [[ -n "$E2E_TMP" && ! -e "$E2E_TMP/keep" ]]; then
     rm -rf "$E2E_TMP"
   fi
+  E2E_TMP=""
 }
 
 fail() {
+  E2E_FAIL_SAID=1
   echo "FAIL: $*" >&2
   if [[ -n "$E2E_TMP" && -f "$E2E_TMP/stderr" ]]; then
     echo "--- game stderr:" >&2
     cat "$E2E_TMP/stderr" >&2
   fi
-  if [[ -n "${DISPLAY:-}" ]]; then
+  if [[ -n "$E2E_TMP" && -n "${DISPLAY:-}" ]]; then
     import -window root "$E2E_TMP/failure.png" 2>/dev/null && echo "screenshot: $E2E_TMP/failure.png" >&2 || true
     touch "$E2E_TMP/keep"
   fi
@@ -43,7 +80,7 @@ fail() {
 # E2E_SCREEN (WxHxDEPTH) asks for another screen.
 e2e_begin() {
   E2E_TMP=$(mktemp -d /tmp/tulka-e2e.XXXXXX)
-  trap e2e_cleanup EXIT
+  trap e2e_exit EXIT
   start_xvfb
 }
 
@@ -223,6 +260,29 @@ tap_key() {
 read_panel() {
   timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm"
   read -r SCORE COMBO MINES <<<"$(perl "$(dirname "${BASH_SOURCE[0]}")/read_frame.pl" panel <"$E2E_TMP/frame.ppm")"
+}
+
+# Starts the game under ltrace, which records the calls that release the
+# pack, the picture buffer and the library, and waits for its window.
+# GAME_PID is then ltrace's, with the game its child.
+RELEASES='unload_datafile+destroy_bitmap+allegro_exit'
+start_traced_game() {
+  (cd "$E2E_TMP/run" && exec setsid ltrace -o "$E2E_TMP/calls" -e "$RELEASES" "$TULKA") \
+    >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
+  GAME_PID=$!
+  wait_for_window 20
+}
+
+# Sets RELEASED to the release calls that ltrace recorded, in order and with
+# the signal that ended the game if any, on one line: "unload_datafile
+# destroy_bitmap allegro_exit ". Fails if ltrace recorded none of them.
+RELEASED=""
+read_releases() {
+  [[ -s "$E2E_TMP/calls" ]] || fail "ltrace recorded nothing of the game's calls"
+  local calls
+  calls=$(grep -o -E "(${RELEASES//+/|})\(|killed by SIG[A-Z]+" "$E2E_TMP/calls" || true)
+  [[ -n "$calls" ]] || fail "ltrace recorded none of $RELEASES: $(head -c 500 "$E2E_TMP/calls")"
+  RELEASED=$(tr -d '(' <<<"$calls" | tr '\n' ' ')
 }
 
 # Starts the Xvfb display of e2e_begin; a test that kills its display calls
