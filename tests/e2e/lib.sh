@@ -117,7 +117,7 @@ TITLES_SEEN=0
 leave_title() {
   wait_for_title "${1:-10}"
   if ((TITLES_SEEN++ == 0)); then
-    sleep 0.5
+    settle_pointer
   fi
   hold_click 1 300 380
   wait_for_pixel 5 470 "$FLAT_FIELD"
@@ -127,6 +127,17 @@ leave_title() {
 end_game() {
   press_key Escape
   wait_for_pixel 5 300 "$FLAT_GAME_OVER"
+}
+
+# Lets the library's one warp of the pointer pass before a test places it.
+# The warp comes when the game installs its mouse, and only while the pointer
+# is in the window: it moved the pointer to the window's centre about 0.2 s
+# after the title first showed, and it leaves nothing on the screen to wait
+# for (the pointer may already stand at the centre). So this one pause after
+# the first title is a settle, not a wait, and the only one of its kind.
+POINTER_SETTLE_S=0.5
+settle_pointer() {
+  sleep "$POINTER_SETTLE_S"
 }
 
 # Waits for the game's window to appear; sets GAME_WINDOW.
@@ -183,6 +194,17 @@ wait_for_colour() {
     sleep 0.05
   done
   fail "fewer than $6 pixels of $5 in $3x$4+$1+$2"
+}
+
+# Waits until window pixel (x, y) is no longer the given colour "r,g,b".
+wait_for_change() {
+  local deadline=$((SECONDS + ${4:-10}))
+  while ((SECONDS < deadline)); do
+    [[ "$(pixel "$1" "$2")" != "$3" ]] && return 0
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for ($1, $2) to change"
+    sleep 0.05
+  done
+  fail "pixel ($1, $2) stayed $3"
 }
 
 # Moves the pointer to window position (x, y).

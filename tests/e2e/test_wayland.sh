@@ -98,7 +98,7 @@ start_on_wayland() {
   sleep 0.2
   xdotool mousemove $((WX + 900)) $((WY + 700))
   sleep 0.2
-  sleep 0.5  # the library places the pointer once after the window appears
+  settle_pointer
   point_at 300 380
 }
 
