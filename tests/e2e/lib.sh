@@ -247,22 +247,31 @@ wait_for_exit() {
   fail "the game did not end"
 }
 
-# Waits for the library's message box, checks its text and presses OK.
+# Waits for the library's message box, checks its text and presses OK. The
+# box is an xmessage that the game starts in its own session, on the test's
+# own display: both lookups stay within them.
 dismiss_message() {
   local expected=$1 deadline=$((SECONDS + 10)) box=""
   while ((SECONDS < deadline)); do
-    box=$(xdotool search --class xmessage 2>/dev/null | head -n 1 || true)
+    box=$(xdotool search --onlyvisible --class xmessage 2>/dev/null | head -n 1 || true)
     [[ -n "$box" ]] && break
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended without showing a message"
     sleep 0.05
   done
   [[ -n "$box" ]] || fail "no message box appeared"
   local shown
-  shown=$(pgrep -a xmessage || true)
-  [[ "$shown" == *"$expected"* ]] || fail "the message does not say '$expected': $shown"
-  sleep 0.2
+  shown=$(pgrep -a -s "$GAME_PID" -x xmessage || true)
+  [[ "$shown" == *"$expected"* ]] || fail "the message does not say '$expected': ${shown:-no xmessage of the game}"
+  # Return again each second while the box stays: a key that reached it
+  # before it took input is lost, and that is not the game's fault.
   xdotool mousemove --window "$box" 10 10
-  press_key Return
+  local polls=0
+  deadline=$((SECONDS + 5))
+  while pgrep -s "$GAME_PID" -x xmessage >/dev/null; do
+    ((SECONDS < deadline)) || fail "the message box did not close on Return"
+    ((polls++ % 20)) || press_key Return
+    sleep 0.05
+  done
 }
 
 # A click as quick as X allows: press and release reach the game together,
