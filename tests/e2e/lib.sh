@@ -15,6 +15,7 @@ GAME_WINDOW=""
 # without a word. E2E_FAIL_SAID is set once fail() has said why.
 E2E_FAILED_AT=""
 E2E_FAIL_SAID=""
+E2E_SKIP=77
 trap 'E2E_FAILED_AT="${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)"' ERR
 # The functions a script adds here run on exit, after the game has been
 # stopped and before the display and the scratch folder go:
@@ -22,7 +23,8 @@ trap 'E2E_FAILED_AT="${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)"' 
 E2E_AT_EXIT=()
 e2e_exit() {
   local status=$? hook
-  if ((status != 0)) && [[ -z "$E2E_FAIL_SAID" ]]; then
+  # A skipped test (ctest's SKIP_RETURN_CODE) has said why itself.
+  if ((status != 0 && status != E2E_SKIP)) && [[ -z "$E2E_FAIL_SAID" ]]; then
     echo "FAIL: exit status $status${E2E_FAILED_AT:+ at $E2E_FAILED_AT}" >&2
   fi
   stop_game
