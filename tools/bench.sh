@@ -97,7 +97,7 @@ cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 start_game
 wait_for_window
 wait_for_colour 25 150 128 8 255,255,255 60
-sleep 0.5 # past the library's first pointer warp
+settle_pointer
 point_at 300 380
 cpu_percent title
 hold_click 1 300 380

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Static checks of our own code: clang-tidy (rules in .clang-tidy) and
-# cppcheck. Needs a configured build/ for its compile commands.
+# cppcheck. Takes its compile commands from build-lint/, configured here
+# every time with the tests and the benchmarks on, so that every source it
+# checks has its command and its include paths, whatever else was built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-[[ -f build/compile_commands.json ]] || cmake -S . -B build -DTULKA_WERROR=ON >/dev/null
+cmake -S . -B build-lint -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF -DTULKA_FUZZ=OFF \
+  -DTULKA_WERROR=ON >/dev/null
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v '^tests/fuzz/')
 
 echo "== clang-tidy on ${#sources[@]} files"
-report=$(mktemp)
+report=$(mktemp /tmp/tulka-lint.XXXXXX)
 trap 'rm -f "$report"' EXIT
-if ! printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p build --quiet >"$report" 2>&1; then
+if ! printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p build-lint --quiet >"$report" 2>&1; then
   grep -v -E '^[0-9]+ warnings? generated\.$' "$report"
+  echo "lint.sh: clang-tidy found problems (above)" >&2
   exit 1
 fi
 
 echo "== cppcheck"
 cppcheck --library=googletest --enable=warning,style,performance,portability --inline-suppr --quiet \
-  --std=c++20 --error-exitcode=1 -I src -I tests "${sources[@]}" tests/fuzz/*.cpp
+  --std=c++20 --error-exitcode=1 -I src -I tests "${sources[@]}" tests/fuzz/*.cpp ||
+  { echo "lint.sh: cppcheck found problems (above)" >&2; exit 1; }
 echo "static checks clean"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the game and its asset pack, then starts it.
+# Builds the game and its asset pack in build-play/, the player's own build
+# (no tests, no benchmarks, a compiler's warning does not stop it), apart
+# from the test command's build/, then starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-play
 bash "$root/tools/setup.sh" play
-cmake -S "$root" -B "$root/build" -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=OFF >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target tulka asset_pack
+cmake -S "$root" -B "$build" -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tulka asset_pack
 # The game reads Tulka.dat from its working directory.
-cd "$root/build"
+cd "$build"
 exec ./tulka

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Plays a short game with the shipped pictures under Xvfb and keeps three
 # screenshots for the README: docs/title.png, docs/play.png and
-# docs/game_over.png. Needs a built tree (tools/play.sh or tools/test.sh).
+# docs/game_over.png. Builds the game as tools/play.sh does, in build-play/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build-play
+bash "$root/tools/setup.sh" test
+cmake -S "$root" -B "$build" -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tulka asset_pack >/dev/null
 source "$root/tests/e2e/lib.sh"
-TULKA="$root/build/tulka"
+TULKA="$build/tulka"
 docs="$root/docs"
 e2e_begin
 mkdir "$E2E_TMP/run"
-cp "$root/build/Tulka.dat" "$E2E_TMP/run/Tulka.dat"
+cp "$build/Tulka.dat" "$E2E_TMP/run/Tulka.dat"
 start_game
 wait_for_window
 
@@ -34,15 +38,27 @@ find_marcher() {
     }'
 }
 
+# The colours of the shipped pictures that tell the screens apart: the
+# pointer's and the "click to start" ink, the lit play-again button, and
+# the pink of the game-over lettering.
+POINTER_INK=255,218,74
+LIT_AGAIN=231,90,77
+GAME_OVER_INK=251,192,172
+
 wait_for_colour 25 150 128 8 255,255,255 60
-sleep 0.5
+settle_pointer
 point_at 420 505
-sleep 0.3
+wait_for_colour 405 490 30 30 "$POINTER_INK" 40
 screenshot "$docs/title.png"
 
+# The click-to-start line goes with the title.
 hold_click 1 420 505
-sleep 3
-for attempt in $(seq 1 60); do
+wait_for_change 164 510 "$POINTER_INK"
+# Kills until the charge is above 10, and at least 20 rounds of play, so
+# that the field fills up.
+deadline=$((SECONDS + 60))
+for ((attempt = 1; ; ++attempt)); do
+  ((SECONDS < deadline)) || fail "no charge above 10 after 60 s of play"
   read -r x y < <(find_marcher) || true
   if [[ -n "${x:-}" ]]; then
     hold_click 1 "$x" "$y"
@@ -60,9 +76,9 @@ hold_click 3 240 330
 screenshot "$docs/play.png"
 
 press_key Escape
-sleep 0.5
+wait_for_colour 40 40 400 60 "$GAME_OVER_INK" 100
 point_at 350 318
-sleep 0.3
+wait_for_colour 255 303 190 30 "$LIT_AGAIN" 300
 screenshot "$docs/game_over.png"
 press_key q
 wait_for_exit 10

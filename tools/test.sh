@@ -8,50 +8,86 @@
 #   4. the asset pack fuzzer, for a bounded 60 seconds;
 #   5. the .deb: two builds compared, lintian, install, hardening, start from
 #      the desktop entry, remove.
+#
+# On success the last line is "all: N passed, 0 failed". If a step fails, the
+# script stops there, names the step and the tests that failed, prints
+# "all: N passed, M failed", removes its temporary files and exits non-zero.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-bash "$root/tools/setup.sh" test
 passed=0
+failed=0
+step="setting up the tools"
+failures=""
+log=$(mktemp /tmp/tulka-test.XXXXXX)
+
+finish() {
+  local status=$?
+  rm -f "$log"
+  if ((status != 0)); then
+    ((failed > 0)) || failed=1
+    echo "== FAILED: $step (status $status)" >&2
+    [[ -z "$failures" ]] || printf '%s\n' "$failures" >&2
+    echo "all: $passed passed, $failed failed"
+  fi
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 run_ctest() {  # run_ctest BUILD_DIR
-  local log
-  log=$(mktemp)
-  (cd "$1" && ctest --output-on-failure) 2>&1 | tee "$log"
-  local status=${PIPESTATUS[0]}
-  local count
-  count=$(sed -n 's/.* tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
-  rm -f "$log"
+  local status=0
+  (cd "$1" && ctest --output-on-failure) 2>&1 | tee "$log" || status=$?
+  # "100% tests passed, 0 tests failed out of 34", or "94% tests passed,
+  # 2 tests failed out of 34"; the failed ones are listed after it.
+  local counts
+  counts=$(sed -n 's/.* tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log")
+  if [[ -n "$counts" ]]; then
+    local failed_here total
+    read -r failed_here total <<<"$counts"
+    passed=$((passed + total - failed_here))
+    failed=$((failed + failed_here))
+  fi
+  failures=$(sed -n '/^The following tests FAILED:/,/^[^[:space:]]/{/^[[:space:]]/p}' "$log")
   ((status == 0)) || exit "$status"
-  passed=$((passed + count))
 }
 
-echo "== 1. normal build"
+bash "$root/tools/setup.sh" test
+
+step="1. normal build"
+echo "== $step"
 cmake -S "$root" -B "$root/build" -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
 cmake --build "$root/build" -j "$jobs"
+step="1. tests of the normal build"
 run_ctest "$root/build"
 
-echo "== 1b. GCC Release build of every target"
+step="1b. GCC Release build of every target"
+echo "== $step"
 CXX=g++ cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTULKA_TESTS=ON -DTULKA_BENCH=ON \
   -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
 cmake --build "$root/build-release" -j "$jobs"
 passed=$((passed + 1))
 
-echo "== 2. sanitizer build"
+step="2. sanitizer build"
+echo "== $step"
 cmake -S "$root" -B "$root/build-asan" -DTULKA_SANITIZE=ON -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+step="2. tests of the sanitizer build"
 run_ctest "$root/build-asan"
 
-echo "== 3. static checks"
+step="3. static checks"
+echo "== $step"
 bash "$root/tools/lint.sh"
 passed=$((passed + 1))
 
-echo "== 4. fuzzing the asset pack"
+step="4. fuzzing the asset pack"
+echo "== $step"
 bash "$root/tools/fuzz.sh" 60
 passed=$((passed + 1))
 
-echo "== 5. the .deb"
+step="5. the .deb"
+echo "== $step"
 if ((EUID == 0)); then
   bash "$root/tests/install/test_deb.sh"
   passed=$((passed + 1))

@@ -2,34 +2,73 @@
 # game started in a scratch folder, input through xdotool and pixels read
 # from screenshots. Source it; call `e2e_begin` first.
 
-set -euo pipefail
+# -E: the ERR trap below sees failures inside functions too.
+set -Eeuo pipefail
 
 E2E_TMP=""
 XVFB_PID=""
 GAME_PID=""
 GAME_WINDOW=""
 
-e2e_cleanup() {
-  # The game leads its own process group, with any message box it opened.
+# A command that fails outside fail() ends the script through set -e: the
+# ERR trap notes where, and the EXIT trap says so, so that no test ends
+# without a word. E2E_FAIL_SAID is set once fail() has said why.
+E2E_FAILED_AT=""
+E2E_FAIL_SAID=""
+E2E_SKIP=77
+trap 'E2E_FAILED_AT="${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $?)"' ERR
+# The functions a script adds here run on exit, after the game has been
+# stopped and before the display and the scratch folder go:
+# `E2E_AT_EXIT+=(stop_window_manager)`.
+E2E_AT_EXIT=()
+e2e_exit() {
+  local status=$? hook
+  # A skipped test (ctest's SKIP_RETURN_CODE) has said why itself.
+  if ((status != 0 && status != E2E_SKIP)) && [[ -z "$E2E_FAIL_SAID" ]]; then
+    echo "FAIL: exit status $status${E2E_FAILED_AT:+ at $E2E_FAILED_AT}" >&2
+  fi
+  stop_game
+  for hook in "${E2E_AT_EXIT[@]}"; do
+    "$hook" || true
+  done
+  e2e_cleanup
+}
+trap e2e_exit EXIT
+# A test stopped by ctest's timeout or by ^C still cleans up.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The game leads its own process group, with any message box it opened.
+stop_game() {
   if [[ -n "$GAME_PID" ]]; then
     kill -9 -- "-$GAME_PID" 2>/dev/null || true
+    GAME_PID=""
   fi
+}
+
+# Ends the game and the display and removes the scratch folder; safe to
+# call twice.
+e2e_cleanup() {
+  stop_game
   if [[ -n "$XVFB_PID" ]]; then
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
   fi
   if [[ -n "$E2E_TMP" && ! -e "$E2E_TMP/keep" ]]; then
     rm -rf "$E2E_TMP"
   fi
+  E2E_TMP=""
 }
 
 fail() {
+  E2E_FAIL_SAID=1
   echo "FAIL: $*" >&2
   if [[ -n "$E2E_TMP" && -f "$E2E_TMP/stderr" ]]; then
     echo "--- game stderr:" >&2
     cat "$E2E_TMP/stderr" >&2
   fi
-  if [[ -n "${DISPLAY:-}" ]]; then
+  if [[ -n "$E2E_TMP" && -n "${DISPLAY:-}" ]]; then
     import -window root "$E2E_TMP/failure.png" 2>/dev/null && echo "screenshot: $E2E_TMP/failure.png" >&2 || true
     touch "$E2E_TMP/keep"
   fi
@@ -43,7 +82,7 @@ fail() {
 # E2E_SCREEN (WxHxDEPTH) asks for another screen.
 e2e_begin() {
   E2E_TMP=$(mktemp -d /tmp/tulka-e2e.XXXXXX)
-  trap e2e_cleanup EXIT
+  trap e2e_exit EXIT
   start_xvfb
 }
 
@@ -80,7 +119,7 @@ TITLES_SEEN=0
 leave_title() {
   wait_for_title "${1:-10}"
   if ((TITLES_SEEN++ == 0)); then
-    sleep 0.5
+    settle_pointer
   fi
   hold_click 1 300 380
   wait_for_pixel 5 470 "$FLAT_FIELD"
@@ -90,6 +129,17 @@ leave_title() {
 end_game() {
   press_key Escape
   wait_for_pixel 5 300 "$FLAT_GAME_OVER"
+}
+
+# Lets the library's one warp of the pointer pass before a test places it.
+# The warp comes when the game installs its mouse, and only while the pointer
+# is in the window: it moved the pointer to the window's centre about 0.2 s
+# after the title first showed, and it leaves nothing on the screen to wait
+# for (the pointer may already stand at the centre). So this one pause after
+# the first title is a settle, not a wait, and the only one of its kind.
+POINTER_SETTLE_S=0.5
+settle_pointer() {
+  sleep "$POINTER_SETTLE_S"
 }
 
 # Waits for the game's window to appear; sets GAME_WINDOW.
@@ -148,6 +198,17 @@ wait_for_colour() {
   fail "fewer than $6 pixels of $5 in $3x$4+$1+$2"
 }
 
+# Waits until window pixel (x, y) is no longer the given colour "r,g,b".
+wait_for_change() {
+  local deadline=$((SECONDS + ${4:-10}))
+  while ((SECONDS < deadline)); do
+    [[ "$(pixel "$1" "$2")" != "$3" ]] && return 0
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for ($1, $2) to change"
+    sleep 0.05
+  done
+  fail "pixel ($1, $2) stayed $3"
+}
+
 # Moves the pointer to window position (x, y).
 point_at() {
   xdotool mousemove --window "$GAME_WINDOW" "$1" "$2"
@@ -188,22 +249,31 @@ wait_for_exit() {
   fail "the game did not end"
 }
 
-# Waits for the library's message box, checks its text and presses OK.
+# Waits for the library's message box, checks its text and presses OK. The
+# box is an xmessage that the game starts in its own session, on the test's
+# own display: both lookups stay within them.
 dismiss_message() {
   local expected=$1 deadline=$((SECONDS + 10)) box=""
   while ((SECONDS < deadline)); do
-    box=$(xdotool search --class xmessage 2>/dev/null | head -n 1 || true)
+    box=$(xdotool search --onlyvisible --class xmessage 2>/dev/null | head -n 1 || true)
     [[ -n "$box" ]] && break
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended without showing a message"
     sleep 0.05
   done
   [[ -n "$box" ]] || fail "no message box appeared"
   local shown
-  shown=$(pgrep -a xmessage || true)
-  [[ "$shown" == *"$expected"* ]] || fail "the message does not say '$expected': $shown"
-  sleep 0.2
+  shown=$(pgrep -a -s "$GAME_PID" -x xmessage || true)
+  [[ "$shown" == *"$expected"* ]] || fail "the message does not say '$expected': ${shown:-no xmessage of the game}"
+  # Return again each second while the box stays: a key that reached it
+  # before it took input is lost, and that is not the game's fault.
   xdotool mousemove --window "$box" 10 10
-  press_key Return
+  local polls=0
+  deadline=$((SECONDS + 5))
+  while pgrep -s "$GAME_PID" -x xmessage >/dev/null; do
+    ((SECONDS < deadline)) || fail "the message box did not close on Return"
+    ((polls++ % 20)) || press_key Return
+    sleep 0.05
+  done
 }
 
 # A click as quick as X allows: press and release reach the game together,
@@ -223,6 +293,29 @@ tap_key() {
 read_panel() {
   timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm"
   read -r SCORE COMBO MINES <<<"$(perl "$(dirname "${BASH_SOURCE[0]}")/read_frame.pl" panel <"$E2E_TMP/frame.ppm")"
+}
+
+# Starts the game under ltrace, which records the calls that release the
+# pack, the picture buffer and the library, and waits for its window.
+# GAME_PID is then ltrace's, with the game its child.
+RELEASES='unload_datafile+destroy_bitmap+allegro_exit'
+start_traced_game() {
+  (cd "$E2E_TMP/run" && exec setsid ltrace -o "$E2E_TMP/calls" -e "$RELEASES" "$TULKA") \
+    >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
+  GAME_PID=$!
+  wait_for_window 20
+}
+
+# Sets RELEASED to the release calls that ltrace recorded, in order and with
+# the signal that ended the game if any, on one line: "unload_datafile
+# destroy_bitmap allegro_exit ". Fails if ltrace recorded none of them.
+RELEASED=""
+read_releases() {
+  [[ -s "$E2E_TMP/calls" ]] || fail "ltrace recorded nothing of the game's calls"
+  local calls
+  calls=$(grep -o -E "(${RELEASES//+/|})\(|killed by SIG[A-Z]+" "$E2E_TMP/calls" || true)
+  [[ -n "$calls" ]] || fail "ltrace recorded none of $RELEASES: $(head -c 500 "$E2E_TMP/calls")"
+  RELEASED=$(tr -d '(' <<<"$calls" | tr '\n' ' ')
 }
 
 # Starts the Xvfb display of e2e_begin; a test that kills its display calls

@@ -11,7 +11,8 @@ cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 
 openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
 WM_PID=$!
-trap 'kill $WM_PID 2>/dev/null || true; e2e_cleanup' EXIT
+stop_window_manager() { kill "$WM_PID" 2>/dev/null || true; }
+E2E_AT_EXIT+=(stop_window_manager)
 deadline=$((SECONDS + 10))
 until wmctrl -m >/dev/null 2>&1; do
   ((SECONDS < deadline)) || fail "the window manager did not start"
@@ -19,13 +20,6 @@ until wmctrl -m >/dev/null 2>&1; do
 done
 
 # The game runs under ltrace, which records its calls that release things.
-start_traced_game() {
-  (cd "$E2E_TMP/run" && exec setsid ltrace -o "$E2E_TMP/calls" \
-    -e 'unload_datafile+destroy_bitmap+allegro_exit' "$TULKA") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
-  GAME_PID=$!
-  wait_for_window 20
-}
-
 for screen in title play game_over; do
   start_traced_game
   reach_screen "$screen"
@@ -36,9 +30,9 @@ for screen in title play game_over; do
   elapsed_ms=$((($(date +%s%N) - start) / 1000000))
   [[ "$status" == 0 ]] || fail "$screen: exit status $status, expected 0"
   ((elapsed_ms <= CLOSE_LIMIT_MS)) || fail "$screen: the game took $elapsed_ms ms to close"
-  order=$(grep -o -E '(unload_datafile|destroy_bitmap|allegro_exit)\(' "$E2E_TMP/calls" | tr -d '(' | tr '\n' ' ')
-  [[ "$order" == "unload_datafile destroy_bitmap allegro_exit "* ]] ||
-    fail "$screen: released in the order '$order'"
-  echo "ok: $screen closed in $elapsed_ms ms, exit 0, released: $order"
+  read_releases
+  [[ "$RELEASED" == "unload_datafile destroy_bitmap allegro_exit "* ]] ||
+    fail "$screen: released in the order '$RELEASED'"
+  echo "ok: $screen closed in $elapsed_ms ms, exit 0, released: $RELEASED"
 done
 echo PASS

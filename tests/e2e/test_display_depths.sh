@@ -7,17 +7,6 @@ TULKA=$1 FLAT_PACK=$3
 READ="$(dirname "$0")/read_frame.pl"
 MASK=255,0,255
 
-# Waits until window pixel (x, y) is no longer the given colour.
-wait_for_change() {
-  local deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    [[ "$(pixel "$1" "$2")" != "$3" ]] && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for ($1, $2) to change"
-    sleep 0.05
-  done
-  fail "pixel ($1, $2) stayed $3"
-}
-
 # No pixel of the mask colour, and the box of the pointer at (px, py)
 # shows the backdrop at (bx, by) around its dot.
 check_masks() {  # check_masks WHERE BX BY PX PY
@@ -40,7 +29,7 @@ for E2E_DEPTH in 8 16; do
   e2e_begin
   start_game_with_pack "$FLAT_PACK"
   wait_for_title
-  sleep 0.5  # the library places the pointer once after the window appears
+  settle_pointer
   point_at 300 380
   wait_for_change 300 380 "$(pixel 5 300)"
   check_masks title 5 300 300 380
@@ -63,7 +52,6 @@ for E2E_DEPTH in 8 16; do
   wait_for_exit 10
   [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS at depth $E2E_DEPTH"
   e2e_cleanup
-  trap - EXIT
   echo "ok: depth $E2E_DEPTH"
 done
 echo "PASS"

@@ -107,7 +107,7 @@ kill_quickly() {  # kill_quickly KILLS
 
 start_game_with_pack "$FLAT_PACK"
 wait_for_title
-sleep 0.5  # the library places the pointer once after the window appears
+settle_pointer
 
 ROUNDS=${ROUNDS:-3}
 for ((round = 1; round <= ROUNDS; ++round)); do

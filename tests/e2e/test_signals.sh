@@ -49,19 +49,15 @@ send_and_expect "message box" TERM "$GAME_PID"
 cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 
 # The order of the releases, seen by ltrace, on a signal in play.
-(cd "$E2E_TMP/run" && exec setsid ltrace -o "$E2E_TMP/calls" \
-  -e 'unload_datafile+destroy_bitmap+allegro_exit' "$TULKA") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
-GAME_PID=$!
-wait_for_window 20
+start_traced_game
 leave_title 20
 game=$(pgrep -P "$GAME_PID" -x tulka || true)
 [[ -n "$game" ]] || fail "the traced game has no process of its own"
 SIGNAL_SENT_NS=$(date +%s%N)
 kill -s TERM "$game"
 wait_for_end_within 10
-order=$(grep -o -E '(unload_datafile|destroy_bitmap|allegro_exit)\(|killed by SIG[A-Z]+' "$E2E_TMP/calls" |
-  tr -d '(' | tr '\n' ' ')
-[[ "$order" == "unload_datafile destroy_bitmap allegro_exit "*"killed by SIGTERM " ]] ||
-  fail "on SIGTERM in play: released in the order '$order'"
-echo "ok: on SIGTERM in play: $order"
+read_releases
+[[ "$RELEASED" == "unload_datafile destroy_bitmap allegro_exit "*"killed by SIGTERM " ]] ||
+  fail "on SIGTERM in play: released in the order '$RELEASED'"
+echo "ok: on SIGTERM in play: $RELEASED"
 echo PASS

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The title screen shows its version text and follows the pointer; a held
-# mouse button starts the game; Esc ends it and the game exits 0.
+# mouse button starts the game; Esc ends it with the game-over screen, and Q
+# there quits with status 0.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 e2e_begin
@@ -11,8 +12,7 @@ wait_for_title
 [[ "$(pixel 24 149)" == 40,40,40 ]] || fail "the title picture is not shown"
 screenshot "$E2E_TMP/title.png"
 
-# The library centres the pointer once after the window appears.
-sleep 0.5
+settle_pointer
 point_at 300 380
 wait_for_pixel 300 380 255,255,255
 [[ "$(pixel 300 400)" == 40,40,40 ]] || fail "the title is gone before any press"
@@ -22,10 +22,10 @@ hold_click 1 300 380
 wait_for_pixel 5 470 0,60,0
 wait_for_pixel 300 400 0,60,0
 
+# The game-over picture replaces the field.
 press_key Escape
-sleep 0.3
-# Past a game-over screen, if there is one.
-if kill -0 "$GAME_PID" 2>/dev/null; then press_key q; fi
+wait_for_pixel 5 300 80,0,0
+press_key q
 wait_for_exit 10
 status=$EXIT_STATUS
 [[ "$status" == 0 ]] || fail "exit status $status, expected 0"

@@ -15,18 +15,16 @@ command -v weston >/dev/null && command -v Xwayland >/dev/null || {
 }
 
 WESTON_PID=""
-wayland_cleanup() {
-  if [[ -n "$GAME_PID" ]]; then kill -9 -- "-$GAME_PID" 2>/dev/null || true; GAME_PID=""; fi
+stop_weston() {
   if [[ -n "$WESTON_PID" ]]; then
     kill -- "-$WESTON_PID" 2>/dev/null || true
     wait "$WESTON_PID" 2>/dev/null || true
   fi
-  e2e_cleanup
 }
+E2E_AT_EXIT+=(stop_weston)
 
 E2E_SCREEN=1024x768x24
 e2e_begin
-trap wayland_cleanup EXIT
 OUTER=$DISPLAY
 export XDG_RUNTIME_DIR="$E2E_TMP/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -100,7 +98,7 @@ start_on_wayland() {
   sleep 0.2
   xdotool mousemove $((WX + 900)) $((WY + 700))
   sleep 0.2
-  sleep 0.5  # the library places the pointer once after the window appears
+  settle_pointer
   point_at 300 380
 }
 

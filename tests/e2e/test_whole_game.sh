@@ -44,9 +44,15 @@ kill_one() {
     fi
     seen=1
     read -r left top <<<"$found"
+    local combo_before=$COMBO until=$((SECONDS + 2))
     hold_click 1 $((left + 13)) $((top + 23))
-    sleep 0.1
+    # The panel shows a kill or a miss within a frame or two; a miss at
+    # combo 0 shows nothing, and is known when the two seconds are out.
     read_panel
+    while ((SCORE == before && COMBO == combo_before && SECONDS < until)); do
+      sleep 0.05
+      read_panel
+    done
     if ((SCORE > before)); then
       ((COMBO == combo)) || fail "the combo shows $COMBO after a kill, not $combo"
       return 0

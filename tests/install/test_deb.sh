@@ -6,25 +6,41 @@
 # game through the desktop entry's Exec line from $HOME under Xvfb, sees the
 # title screen and the window class the entry names; and removes the package
 # again. Needs root. Usage: test_deb.sh
+# Whatever fails, the script says what, and on every exit removes the package
+# it installed and its folders.
 source "$(dirname "$0")/../e2e/lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-echo "== two package builds, in two folders"
 builds=$(mktemp -d /tmp/tulka-deb-test.XXXXXX)
-trap 'rm -rf "$builds"; e2e_cleanup' EXIT
+remove_builds() { rm -rf "$builds"; }
+INSTALLED=""
+remove_package() {
+  if [[ -n "$INSTALLED" ]]; then
+    dpkg -r tulka >/dev/null 2>&1 || echo "test_deb.sh: could not remove the package tulka" >&2
+  fi
+}
+E2E_AT_EXIT+=(remove_package remove_builds)
+
+echo "== two package builds, in two folders"
 for folder in one "second/folder"; do
   mkdir -p "$builds/$folder"
   (cd "$root" && git ls-files -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$builds/$folder"
-  bash "$builds/$folder/tools/package.sh" | tail -n 1
+  built=$(bash "$builds/$folder/tools/package.sh") || fail "the package build in $folder failed"
+  tail -n 1 <<<"$built"
 done
-deb=$(ls "$builds"/one/build/tulka_*.deb)
-second=$(ls "$builds"/second/folder/build/tulka_*.deb)
+deb=$(ls "$builds"/one/build/tulka_*.deb) || fail "the first build left no .deb"
+second=$(ls "$builds"/second/folder/build/tulka_*.deb) || fail "the second build left no .deb"
 cmp "$deb" "$second" || fail "two builds of the package differ"
 echo "the two packages are identical: $(sha256sum <"$deb" | cut -c1-16)"
 
 echo "== lintian"
-report=$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+# Status 1 is a tag of error level, which the report shows; above that,
+# lintian could not check the package at all.
+lintian_status=0
+report=$(lintian --pedantic --display-info "$deb" 2>&1) || lintian_status=$?
+report=$(grep -v 'running with root privileges' <<<"$report" || true)
 echo "${report:-no tags}"
+((lintian_status <= 1)) || fail "lintian could not check the package (status $lintian_status)"
 if grep -E '^(E|W):|hardening' <<<"$report"; then
   fail "lintian reports errors, warnings or missing hardening"
 fi
@@ -35,11 +51,13 @@ if [[ "$depends" == *-dev* ]]; then
 fi
 
 echo "== install"
-dpkg -i "$deb" >/dev/null
-trap 'dpkg -r tulka >/dev/null 2>&1 || true; rm -rf "$builds"; e2e_cleanup' EXIT
+# Marked before dpkg runs: a half-done install is removed too.
+INSTALLED=1
+dpkg -i "$deb" >/dev/null || fail "dpkg could not install $deb"
 
 echo "== hardening of the installed binary"
 binary=/usr/lib/games/tulka/tulka
+[[ -x "$binary" ]] || fail "the package installed no $binary"
 header=$(readelf -hW "$binary")
 dynamic=$(readelf -dW "$binary")
 segments=$(readelf -lW "$binary")
@@ -70,8 +88,8 @@ grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metain
 
 echo "== start from the desktop entry"
 e2e_begin
-trap 'dpkg -r tulka >/dev/null 2>&1 || true; rm -rf "$builds"; e2e_cleanup' EXIT
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[[ -n "$exec_line" ]] || fail "the desktop entry has no Exec line"
 (cd "$HOME" && exec setsid sh -c "exec $exec_line") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
 GAME_PID=$!
 wait_for_window
@@ -87,6 +105,7 @@ echo "the window's class matches the desktop entry: $class"
 kill "$GAME_PID"
 wait "$GAME_PID" 2>/dev/null || true
 GAME_PID=""
-dpkg -r tulka >/dev/null
+dpkg -r tulka >/dev/null || fail "dpkg could not remove the package"
+INSTALLED=""
 [[ ! -e /usr/games/tulka ]] || fail "the package did not remove cleanly"
 echo PASS
