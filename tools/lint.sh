@@ -17,5 +17,5 @@ fi
 
 echo "== cppcheck"
 cppcheck --library=googletest --enable=warning,style,performance,portability --inline-suppr --quiet \
-  --std=c++20 --error-exitcode=1 -I src -I tests "${sources[@]}" tests/fuzz/*.cpp
+  --std=c++20 --error-exitcode=1 -I src -I build/generated -I tests "${sources[@]}" tests/fuzz/*.cpp
 echo "static checks clean"
