@@ -40,7 +40,7 @@ constexpr std::array<const char*, 7> SOURCE_FILES{"palette.txt", "marchers.txt",
 
 // The sizes and places of things come from the game's headers; these are the
 // painter's own.
-constexpr int PICTURE_ROWS = WINDOW_H;  // the title and game-over pictures fill the window
+constexpr int PICTURE_ROWS = WINDOW_H;  // the title and game-over pictures are as tall as the window
 constexpr int COLLAPSE_CELLS = 4;       // after the live cells of the overlay, for a hit marcher
 constexpr int PANEL_DIGIT_Y = DIGIT_Y - PANEL_Y;  // the digits' row within the panel picture
 // The version text is in the library's 8 x 8 font.
