@@ -101,7 +101,7 @@ settle_pointer
 point_at 300 380
 cpu_percent title
 hold_click 1 300 380
-wait_for_pixel 5 470 0,60,0
+wait_for_pixel 5 470 "$FLAT_FIELD"
 point_at 470 470
 cpu_percent play_2_marchers
 score=$("$build/bench/hunt" "$GAME_WINDOW" "$KILLS_FOR_20" 300) || fail "only $score on the score after the hunt"
@@ -109,7 +109,7 @@ echo "score after the hunt: $score"
 point_at 470 470
 cpu_percent play_20_marchers
 press_key Escape
-wait_for_pixel 5 300 80,0,0
+wait_for_pixel 5 300 "$FLAT_GAME_OVER"
 cpu_percent game_over
 awk '/^VmHWM:/ { print "peak_kb", $2, 0 }' "/proc/$GAME_PID/status" | tee -a "$results/cpu.txt"
 press_key q

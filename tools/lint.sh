@@ -21,6 +21,6 @@ fi
 
 echo "== cppcheck"
 cppcheck --library=googletest --enable=warning,style,performance,portability --inline-suppr --quiet \
-  --std=c++20 --error-exitcode=1 -I src -I tests "${sources[@]}" tests/fuzz/*.cpp ||
+  --std=c++20 --error-exitcode=1 -I src -I build-lint/generated -I tests "${sources[@]}" tests/fuzz/*.cpp ||
   { echo "lint.sh: cppcheck found problems (above)" >&2; exit 1; }
 echo "static checks clean"

@@ -18,18 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "play/records.h"
 #include "shell/assets.h"
 #include "shell/pack_check.h"
+#include "view/field.h"
 
 namespace {
 
-constexpr int CELL_W = 26;
-constexpr int CELL_H = 30;
-constexpr int OVERLAY_W = 52;
-constexpr int OVERLAY_H = 40;
 // The figure: the overlay with the marcher's body standing under it.
 constexpr int FIGURE_W = OVERLAY_W;
-constexpr int FIGURE_H = OVERLAY_H + CELL_H;
+constexpr int FIGURE_H = OVERLAY_H + MARCHER_H;
 constexpr int ICON_KIND = 0;
 constexpr int ICON_FRAME = 1;
 constexpr std::array<int, 2> ICON_SIZES{48, 256};
@@ -50,8 +48,8 @@ Image figure_pixels(DATAFILE* pack) {
   clear_to_color(figure, mask);
   masked_blit(pack_bitmap(pack, SHEET_OVERLAY), figure, (ICON_FRAME - 1) * OVERLAY_W, 0, 0, 0, OVERLAY_W,
               OVERLAY_H);
-  masked_blit(pack_bitmap(pack, SHEET_MARCHER), figure, (ICON_FRAME - 1) * CELL_W, ICON_KIND * CELL_H,
-              (FIGURE_W - CELL_W) / 2, OVERLAY_H, CELL_W, CELL_H);
+  masked_blit(pack_bitmap(pack, SHEET_MARCHER), figure, (ICON_FRAME - 1) * MARCHER_W, ICON_KIND * MARCHER_H,
+              (FIGURE_W - MARCHER_W) / 2, OVERLAY_H, MARCHER_W, MARCHER_H);
   Image pixels;
   for (int y = 0; y < FIGURE_H; ++y) {
     for (int x = 0; x < FIGURE_W; ++x) {

@@ -1,8 +1,9 @@
 // Paints the ten pictures of the asset pack as 24-bit BMP files, for `dat` to
-// pack. Usage: paint_pictures SOURCE_DIR OUTPUT_DIR
+// pack. Usage: paint_pictures SOURCE_DIR PACK_LIST OUTPUT_DIR
 // The sprites come from the text pixel maps in SOURCE_DIR (assets/pictures);
-// the large pictures are painted here. Runs without a display, and the same
-// sources always give the same files.
+// the large pictures are painted here. Each is written under the file name
+// that PACK_LIST (assets/pack.txt) gives its entry. Runs without a display,
+// and the same sources always give the same files.
 //
 // The look: a night raid over a quiet valley. Marchers are small bright
 // figures drifting down under striped canopies against a deep blue sky,
@@ -18,44 +19,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
 #include "pixel_art.h"
+#include "play/game.h"
+#include "play/records.h"
+#include "shell/assets.h"
+#include "shell/shell.h"
+#include "view/field.h"
+#include "view/game_over.h"
+#include "view/panel.h"
 
 namespace {
 
 constexpr std::array<const char*, 7> SOURCE_FILES{"palette.txt", "marchers.txt", "canopy.txt", "pointer.txt",
                                                   "digits.txt",  "font.txt",     "icons.txt"};
 
-// Picture sizes, as the game reads them.
-constexpr int FIELD_SIZE = 480;
-constexpr int PICTURE_ROWS = 540;
-constexpr int PANEL_W = 480;
-constexpr int PANEL_H = 60;
-constexpr int MARCHER_W = 26;
-constexpr int MARCHER_H = 30;
-constexpr int OVERLAY_W = 52;
-constexpr int OVERLAY_H = 40;
-constexpr int COLUMNS = 8;
-constexpr int KINDS = 4;
-constexpr int COLLAPSE_CELLS = 4;  // after the eight live cells, for a hit marcher
-constexpr int POINTER_SIZE = 30;
-constexpr int DIGIT_W = 26;
-constexpr int DIGIT_H = 30;
-constexpr int BUTTON_W = 200;
-constexpr int BUTTON_H = 40;
-
-// Where the game puts things that the pictures must leave room for.
-constexpr int VERSION_X = 25;
-constexpr int VERSION_Y = 150;
-constexpr int VERSION_W = 16 * 8;
-constexpr int VERSION_H = 8;
-constexpr int BUTTON_X = 250;
-constexpr int AGAIN_Y = 300;
-constexpr int QUIT_Y = 350;
-constexpr int PANEL_Y = 480;
-constexpr int DIGIT_Y = 18;  // within the panel
+// The sizes and places of things come from the game's headers; these are the
+// painter's own.
+constexpr int PICTURE_ROWS = WINDOW_H;  // the title and game-over pictures are as tall as the window
+constexpr int COLLAPSE_CELLS = 4;       // after the live cells of the overlay, for a hit marcher
+constexpr int PANEL_DIGIT_Y = DIGIT_Y - PANEL_Y;  // the digits' row within the panel picture
+// The version text is in the library's 8 x 8 font.
+constexpr int FONT_SIZE = 8;
+constexpr int VERSION_W = static_cast<int>(std::string_view(VERSION_TEXT).size()) * FONT_SIZE;
+constexpr int VERSION_H = FONT_SIZE;
 
 // The shared colours of the large pictures.
 constexpr Rgb INK{24, 18, 42};
@@ -79,10 +70,10 @@ constexpr Rgb PLATE_RIM{70, 62, 120};
 // The animation of one marcher over the eight columns: the body swings under
 // its canopy like a pendulum, the canopy leans a little the other way and
 // breathes, and the legs trail the swing.
-constexpr std::array<int, COLUMNS> BODY_SWING{0, 1, 2, 1, 0, -1, -2, -1};
-constexpr std::array<int, COLUMNS> CANOPY_LEAN{0, 0, -1, 0, 0, 0, 1, 0};
-constexpr std::array<bool, COLUMNS> CANOPY_BREATH{false, false, true, true, false, false, true, true};
-constexpr std::array<char, COLUMNS> LEG_POSE{'a', 'b', 'b', 'a', 'a', 'c', 'c', 'a'};
+constexpr std::array<int, MARCHER_FRAMES> BODY_SWING{0, 1, 2, 1, 0, -1, -2, -1};
+constexpr std::array<int, MARCHER_FRAMES> CANOPY_LEAN{0, 0, -1, 0, 0, 0, 1, 0};
+constexpr std::array<bool, MARCHER_FRAMES> CANOPY_BREATH{false, false, true, true, false, false, true, true};
+constexpr std::array<char, MARCHER_FRAMES> LEG_POSE{'a', 'b', 'b', 'a', 'a', 'c', 'c', 'a'};
 
 // Bodies are 22 wide, centred in their 26-wide cell when not swinging; the
 // hands are at columns 3 and 18 of the body maps.
@@ -255,9 +246,9 @@ void night(BITMAP* b, const NightScene& scene) {
 
 void paint_marchers(BITMAP* b) {
   clear_to_color(b, mask());
-  for (int kind = 0; kind < KINDS; ++kind) {
+  for (int kind = 0; kind < MARCHER_KINDS; ++kind) {
     const std::string name = "kind" + std::to_string(kind);
-    for (int c = 0; c < COLUMNS; ++c) {
+    for (int c = 0; c < MARCHER_FRAMES; ++c) {
       const int x = c * MARCHER_W + BODY_LEFT + BODY_SWING[c];
       const int y = kind * MARCHER_H;
       draw_map(b, art, art_map(art, name + "_top"), x, y);
@@ -278,7 +269,7 @@ void paint_overlay(BITMAP* b) {
   clear_to_color(b, mask());
   const PixelMap& full = art_map(art, "canopy_full");
   const PixelMap& breath = art_map(art, "canopy_breath");
-  for (int c = 0; c < COLUMNS; ++c) {
+  for (int c = 0; c < MARCHER_FRAMES; ++c) {
     const int cell_x = c * OVERLAY_W;
     const int canopy_x = cell_x + CANOPY_LEFT + CANOPY_LEAN[c];
     // The body sits 13 pixels in from the cell's left edge.
@@ -290,7 +281,7 @@ void paint_overlay(BITMAP* b) {
   // cords slack, until only a crumpled rag is left.
   constexpr std::array<double, COLLAPSE_CELLS> SQUASH{0.7, 0.45, 0.28, 0.15};
   for (int i = 0; i < COLLAPSE_CELLS; ++i) {
-    const int cell_x = (COLUMNS + i) * OVERLAY_W;
+    const int cell_x = (MARCHER_FRAMES + i) * OVERLAY_W;
     const int height = std::max(2, static_cast<int>(full.h * SQUASH[static_cast<std::size_t>(i)]));
     const int top = OVERLAY_H - 2 - height - (COLLAPSE_CELLS - 1 - i) * 5;
     const int sag = 2 * (i + 1);
@@ -382,8 +373,8 @@ constexpr Rgb WELL{12, 10, 28};
 constexpr Rgb WELL_DARK{6, 4, 16};
 constexpr Rgb WELL_LIGHT{58, 50, 104};
 // Recessed wells behind the score, combo and mines digits.
-constexpr int WELL_TOP = DIGIT_Y - 3;
-constexpr int WELL_BOTTOM = DIGIT_Y + DIGIT_H + 2;
+constexpr int WELL_TOP = PANEL_DIGIT_Y - 3;
+constexpr int WELL_BOTTOM = PANEL_DIGIT_Y + DIGIT_H + 2;
 constexpr std::array<Box, 3> DIGIT_WELLS{
     {{1, WELL_TOP, 106, WELL_BOTTOM}, {127, WELL_TOP, 211, WELL_BOTTOM}, {416, WELL_TOP, 449, WELL_BOTTOM}}};
 constexpr std::array<int, 3> GROOVES{118, 255, 401};
@@ -434,16 +425,16 @@ struct ButtonLook {
   Rgb face_top, face_low, rim, word_top, word_low;
 };
 
-constexpr ButtonLook BUTTON_NORMAL{{58, 50, 110}, {28, 24, 60}, {120, 110, 190}, CREAM, PALE};
-constexpr ButtonLook BUTTON_LIT{{240, 96, 80}, {150, 36, 50}, {255, 170, 140}, {255, 255, 255}, {255, 226, 150}};
+constexpr ButtonLook NORMAL_LOOK{{58, 50, 110}, {28, 24, 60}, {120, 110, 190}, CREAM, PALE};
+constexpr ButtonLook LIT_LOOK{{240, 96, 80}, {150, 36, 50}, {255, 170, 140}, {255, 255, 255}, {255, 226, 150}};
 constexpr int BUTTON_CORNER = 8;
 constexpr int BUTTON_SCALE = 3;
 
 void paint_button(BITMAP* b, const char* word) {
   clear_to_color(b, mask());
-  for (int state = 0; state < 2; ++state) {
-    const ButtonLook& look = state == 0 ? BUTTON_NORMAL : BUTTON_LIT;
-    const int top = state * BUTTON_H;
+  for (const bool lit : {false, true}) {
+    const ButtonLook& look = lit ? LIT_LOOK : NORMAL_LOOK;
+    const int top = lit ? BUTTON_LIT : 0;
     const int bottom = top + BUTTON_H - 1;
     rounded(b, 0, top, BUTTON_W - 1, bottom, BUTTON_CORNER, colour(INK));
     rounded(b, 1, top + 1, BUTTON_W - 2, bottom - 1, BUTTON_CORNER - 1, colour(look.rim));
@@ -529,7 +520,7 @@ void paint_game_over(BITMAP* b, BITMAP* sheet, BITMAP* overlay) {
   draw_text_centred(b, art, "THE RAIDERS HAVE LANDED", FIELD_SIZE / 2, 120, line_style(ICE));
 
   // The landed raiders, twice their size, on the hill at the left.
-  for (int kind = 0; kind < KINDS; ++kind) {
+  for (int kind = 0; kind < MARCHER_KINDS; ++kind) {
     place_marcher(b, sheet, overlay, kind, kind * 2, 16 + kind * 52, 330 + (kind % 2) * 8, 2, false);
   }
   // A late one still coming down.
@@ -559,7 +550,47 @@ bool opaque(BITMAP* b) {
   return true;
 }
 
-bool save(BITMAP* b, const std::string& dir, const char* file) {
+// The file names of the pack list, in pack order; none if it cannot be read.
+std::vector<std::string> read_pack_list(const char* path) {
+  std::vector<std::string> files;
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "paint_pictures: cannot read %s\n", path);
+  }
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') {
+      files.push_back(line);
+    }
+  }
+  return files;
+}
+
+// One picture of the pack: its index in the game, the stem of its file name,
+// and the picture painted for it.
+struct PackEntry {
+  int index;
+  const char* stem;
+  BITMAP* picture;
+};
+
+// Whether the pack list names entry N "NN_STEM.bmp", where the game's index
+// puts it.
+bool pack_list_matches(const std::vector<std::string>& files, const std::array<PackEntry, PACK_PICTURES>& entries) {
+  for (const PackEntry& entry : entries) {
+    std::array<char, 8> number{};
+    std::snprintf(number.data(), number.size(), "%02d_", entry.index);
+    const std::string expected = number.data() + std::string(entry.stem) + ".bmp";
+    const std::string& listed = files[static_cast<std::size_t>(entry.index)];
+    if (listed != expected) {
+      std::fprintf(stderr, "paint_pictures: the pack list names entry %d %s, not %s\n", entry.index, listed.c_str(),
+                   expected.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool save(BITMAP* b, const std::string& dir, const std::string& file) {
   const std::string path = dir + "/" + file;
   if (save_bitmap(path.c_str(), b, nullptr) != 0) {
     std::fprintf(stderr, "paint_pictures: cannot write %s\n", path.c_str());
@@ -571,9 +602,14 @@ bool save(BITMAP* b, const std::string& dir, const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: paint_pictures SOURCE_DIR OUTPUT_DIR\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: paint_pictures SOURCE_DIR PACK_LIST OUTPUT_DIR\n");
     return 2;
+  }
+  const std::vector<std::string> files = read_pack_list(argv[2]);
+  if (files.size() != PACK_PICTURES) {
+    std::fprintf(stderr, "paint_pictures: %s names %zu pictures, not %d\n", argv[2], files.size(), PACK_PICTURES);
+    return 1;
   }
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
     std::fprintf(stderr, "paint_pictures: the library did not start\n");
@@ -587,18 +623,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const std::string out = argv[2];
+  const std::string out = argv[3];
 
-  BITMAP* sheet = create_bitmap(MARCHER_W * COLUMNS, MARCHER_H * KINDS);
-  BITMAP* overlay = create_bitmap(OVERLAY_W * (COLUMNS + COLLAPSE_CELLS), OVERLAY_H);
+  BITMAP* sheet = create_bitmap(MARCHER_W * MARCHER_FRAMES, MARCHER_H * MARCHER_KINDS);
+  BITMAP* overlay = create_bitmap(OVERLAY_W * (MARCHER_FRAMES + COLLAPSE_CELLS), OVERLAY_H);
   BITMAP* field = create_bitmap(FIELD_SIZE, FIELD_SIZE);
   BITMAP* pointer = create_bitmap(POINTER_SIZE, POINTER_SIZE);
   BITMAP* game_over = create_bitmap(FIELD_SIZE, PICTURE_ROWS);
   BITMAP* panel = create_bitmap(PANEL_W, PANEL_H);
   BITMAP* title = create_bitmap(FIELD_SIZE, PICTURE_ROWS);
   BITMAP* digits = create_bitmap(DIGIT_W * 10, DIGIT_H);
-  BITMAP* again = create_bitmap(BUTTON_W, BUTTON_H * 2);
-  BITMAP* quit = create_bitmap(BUTTON_W, BUTTON_H * 2);
+  BITMAP* again = create_bitmap(BUTTON_W, BUTTON_LIT + BUTTON_H);
+  BITMAP* quit = create_bitmap(BUTTON_W, BUTTON_LIT + BUTTON_H);
 
   paint_marchers(sheet);
   paint_overlay(overlay);
@@ -617,24 +653,26 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // In pack order.
-  const std::array<std::pair<BITMAP*, const char*>, 10> pictures{{
-      {field, "00_field.bmp"},
-      {overlay, "01_overlay.bmp"},
-      {pointer, "02_pointer.bmp"},
-      {game_over, "03_game_over.bmp"},
-      {panel, "04_panel.bmp"},
-      {title, "05_title.bmp"},
-      {digits, "06_digits.bmp"},
-      {again, "07_button_again.bmp"},
-      {quit, "08_button_quit.bmp"},
-      {sheet, "09_marchers.bmp"},
+  const std::array<PackEntry, PACK_PICTURES> entries{{
+      {PIC_FIELD, "field", field},
+      {SHEET_OVERLAY, "overlay", overlay},
+      {PIC_POINTER, "pointer", pointer},
+      {PIC_GAME_OVER, "game_over", game_over},
+      {PIC_PANEL, "panel", panel},
+      {PIC_TITLE, "title", title},
+      {SHEET_DIGITS, "digits", digits},
+      {PIC_BUTTON_AGAIN, "button_again", again},
+      {PIC_BUTTON_QUIT, "button_quit", quit},
+      {SHEET_MARCHER, "marchers", sheet},
   }};
-  for (const auto& [picture, file] : pictures) {
-    if (!save(picture, out, file)) {
+  if (!pack_list_matches(files, entries)) {
+    return 1;
+  }
+  for (const PackEntry& entry : entries) {
+    if (!save(entry.picture, out, files[static_cast<std::size_t>(entry.index)])) {
       return 1;
     }
-    destroy_bitmap(picture);
+    destroy_bitmap(entry.picture);
   }
   return 0;
 }

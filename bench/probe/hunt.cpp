@@ -21,6 +21,8 @@
 #include <optional>
 #include <thread>
 
+#include "flat_colours.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -33,21 +35,20 @@ constexpr milliseconds RELEASE{25};
 constexpr int LEFT_BUTTON = 1;
 
 // The flat pack: one colour per marcher kind; the body is 26 x 30.
-constexpr std::array<unsigned long, 4> MARCHER_COLOURS{0xFFFF00, 0xFF8000, 0x80FF00, 0x0080FF};
+constexpr std::array<unsigned long, 4> MARCHER_COLOURS{FLAT_MARCHER_0, FLAT_MARCHER_1, FLAT_MARCHER_2, FLAT_MARCHER_3};
 constexpr int MARCHER_W = 26;
 constexpr int MARCHER_H = 30;
 // Aim this far above the lowest row seen: the marcher moves down meanwhile.
 constexpr int AIM_ABOVE_BOTTOM = 14;
-// Digit d is drawn in (250, 10 + 24 d, 10); up to four digits, units at x 78.
+// Each digit is drawn in a colour of its own; up to four digits, units at x 78.
 constexpr int DIGIT_W = 26;
 constexpr int UNITS_X = 78;
 constexpr int DIGITS = 4;
 constexpr int DIGIT_PROBE_DX = 12;
 constexpr int DIGIT_PROBE_Y = 512;
-constexpr unsigned long DIGIT_RED = 250;
-constexpr unsigned long DIGIT_BLUE = 10;
-constexpr unsigned long DIGIT_GREEN_BASE = 10;
-constexpr unsigned long DIGIT_GREEN_STEP = 24;
+constexpr std::array<unsigned long, 10> DIGIT_COLOURS{FLAT_DIGIT_0, FLAT_DIGIT_1, FLAT_DIGIT_2, FLAT_DIGIT_3,
+                                                      FLAT_DIGIT_4, FLAT_DIGIT_5, FLAT_DIGIT_6, FLAT_DIGIT_7,
+                                                      FLAT_DIGIT_8, FLAT_DIGIT_9};
 constexpr unsigned long RGB = 0xFFFFFF;
 
 bool is_marcher(unsigned long pixel) {
@@ -92,14 +93,12 @@ int read_score(Display* display, Window window) {
   int score = 0;
   int place = 1;
   for (int k = 0; k < DIGITS; ++k) {
-    const unsigned long pixel = XGetPixel(row, UNITS_X - k * DIGIT_W + DIGIT_PROBE_DX, 0);
-    const unsigned long red = (pixel >> 16) & 0xFF;
-    const unsigned long green = (pixel >> 8) & 0xFF;
-    const unsigned long blue = pixel & 0xFF;
-    if (red != DIGIT_RED || blue != DIGIT_BLUE) {
+    const unsigned long pixel = XGetPixel(row, UNITS_X - k * DIGIT_W + DIGIT_PROBE_DX, 0) & RGB;
+    const auto* digit = std::find(DIGIT_COLOURS.begin(), DIGIT_COLOURS.end(), pixel);
+    if (digit == DIGIT_COLOURS.end()) {
       break;
     }
-    score += static_cast<int>((green - DIGIT_GREEN_BASE) / DIGIT_GREEN_STEP) * place;
+    score += static_cast<int>(digit - DIGIT_COLOURS.begin()) * place;
     place *= 10;
   }
   XDestroyImage(row);

@@ -2,13 +2,14 @@
 // The driver of one game: pack, title screen, frame loop, game-over screen.
 
 #include "play/records.h"
+#include "play/version.h"
 
 // Results of play_game.
 inline constexpr int PLAY_AGAIN = 1;
 inline constexpr int QUIT = 0;
 inline constexpr int GAME_FAILED = -1;  // the asset pack was unusable; already reported
 
-inline constexpr const char* VERSION_TEXT = "Version: 1.7.5.8";
+inline constexpr const char* VERSION_TEXT = "Version: " TULKA_VERSION;
 inline constexpr int VERSION_X = 25;
 inline constexpr int VERSION_Y = 150;
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int OVERLAY_W = 52;
-constexpr int OVERLAY_H = 40;
 // The overlay is centred over the body and stands on its top edge.
 constexpr double OVERLAY_DX = 13.0;
 constexpr double OVERLAY_DY = 40.0;

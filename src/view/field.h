@@ -12,6 +12,10 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
 // compose_field into back_buffer, then present.
 void draw_field(const GameState& state, const MarcherSlots& marchers, ShotSlots& shots);
 
+// A cell of the overlay sheet: the canopy over one marcher.
+inline constexpr int OVERLAY_W = 52;
+inline constexpr int OVERLAY_H = 40;
+
 // The strip right of the field.
 inline constexpr int STRIP_X = 480;
 inline constexpr int STRIP_RIGHT = 496;  // one past the window; the library clips

@@ -102,9 +102,18 @@ start_game_with_pack() {
   wait_for_window "${2:-10}"
 }
 
-# The flat test pack's colours, as screenshots read them.
-FLAT_FIELD=0,60,0
-FLAT_GAME_OVER=80,0,0
+# The flat test pack's colours, as screenshots read them: FLAT[name] is the
+# colour of that name in flat_colours.txt, as "r,g,b".
+declare -gA FLAT
+read_flat_colours() {
+  local name r g b
+  while read -r name r g b; do
+    FLAT[$name]=$r,$g,$b
+  done < <(grep -v -e '^#' -e '^ *$' "$(dirname "${BASH_SOURCE[0]}")/flat_colours.txt")
+}
+read_flat_colours
+FLAT_FIELD=${FLAT[field]}
+FLAT_GAME_OVER=${FLAT[game_over]}
 VERSION_INK=255,255,255
 
 # Waits for the title screen's version text in white at (25, 150).

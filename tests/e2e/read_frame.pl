@@ -6,6 +6,23 @@
 #   read_frame.pl count R,G,B X Y W H -> pixels of that colour in the rectangle
 use strict;
 use warnings;
+use File::Basename qw(dirname);
+
+# The flat pack's colours by name, as "r,g,b", from flat_colours.txt.
+my %flat;
+{
+  my $path = dirname(__FILE__) . '/flat_colours.txt';
+  open(my $in, '<', $path) or die "cannot read $path: $!";
+  while (<$in>) {
+    next if /^\s*(#|$)/;
+    my ($name, @rgb) = split;
+    $flat{$name} = join(',', @rgb);
+  }
+}
+sub flat {
+  my ($name) = @_;
+  return $flat{$name} // die "no colour '$name' in flat_colours.txt";
+}
 
 my $what = shift // die "what to read?";
 binmode STDIN;
@@ -18,12 +35,11 @@ sub rgb {
   return join(',', unpack('C3', substr($data, ($y * $w + $x) * 3, 3)));
 }
 
-# Digit d is (250, 10 + 24 d, 10) on a 20 x 24 block inside its 26 x 30 cell.
+# Each digit fills a 20 x 24 block inside its 26 x 30 cell.
+my %digit_of = map { flat("digit_$_") => $_ } 0 .. 9;
 sub digit_at {
   my ($x) = @_;
-  my ($r, $g, $b) = split /,/, rgb($x + 12, 510);
-  return undef unless $r == 250 && $b == 10 && ($g - 10) % 24 == 0 && $g <= 226;
-  return ($g - 10) / 24;
+  return $digit_of{rgb($x + 12, 510)};
 }
 
 sub number {
@@ -35,7 +51,7 @@ if ($what eq 'panel') {
   print join(' ', number(0, 26, 52, 78), number(130, 156, 182), number(420)), "\n";
 } elsif ($what eq 'marcher') {
   # The body colours of the four kinds. Killed marchers stand off the field.
-  my %body = map { $_ => 1 } ('255,255,0', '255,128,0', '128,255,0', '0,128,255');
+  my %body = map { flat("marcher_$_") => 1 } 0 .. 3;
   # Low on the field first: those are nearest to escaping. A body is taken
   # only where one run of its colour is a marcher's width.
   for (my $y = 420; $y >= 2; $y -= 4) {

@@ -11,7 +11,7 @@ READ="$(dirname "$0")/read_frame.pl"
 e2e_begin
 GIVE_UP=$((SECONDS + 100))
 FRAME="$E2E_TMP/frame.ppm"
-BODIES=(255,255,0 255,128,0 128,255,0 0,128,255)
+BODIES=("${FLAT[marcher_0]}" "${FLAT[marcher_1]}" "${FLAT[marcher_2]}" "${FLAT[marcher_3]}")
 # Long enough for the slowest marcher to cross the field: a game that played
 # the title's time out would have lost a mine.
 LONG_TITLE=${LONG_TITLE:-10}
@@ -135,8 +135,8 @@ for ((round = 1; round <= ROUNDS; ++round)); do
   key_through Escape 300 "$FLAT_GAME_OVER" "Escape in play"
   ((round < ROUNDS)) || break
   case $((round % 2)) in
-    1) click_through 350 320 150 40,40,40 "click on play again" press_key p ;;
-    0) key_through p 150 40,40,40 "P on the game-over screen" ;;
+    1) click_through 350 320 150 "${FLAT[title]}" "click on play again" press_key p ;;
+    0) key_through p 150 "${FLAT[title]}" "P on the game-over screen" ;;
   esac
 done
 

@@ -9,18 +9,18 @@ start_game_with_pack "$FLAT_PACK"
 
 # "Version: 1.7.5.8" in white at (25, 150) on the grey title picture.
 wait_for_title
-[[ "$(pixel 24 149)" == 40,40,40 ]] || fail "the title picture is not shown"
+[[ "$(pixel 24 149)" == "${FLAT[title]}" ]] || fail "the title picture is not shown"
 screenshot "$E2E_TMP/title.png"
 
 settle_pointer
 point_at 300 380
-wait_for_pixel 300 380 255,255,255
-[[ "$(pixel 300 400)" == 40,40,40 ]] || fail "the title is gone before any press"
+wait_for_pixel 300 380 "${FLAT[pointer]}"
+[[ "$(pixel 300 400)" == "${FLAT[title]}" ]] || fail "the title is gone before any press"
 
 hold_click 1 300 380
 # The field picture replaces the title.
-wait_for_pixel 5 470 0,60,0
-wait_for_pixel 300 400 0,60,0
+wait_for_pixel 5 470 "$FLAT_FIELD"
+wait_for_pixel 300 400 "$FLAT_FIELD"
 
 # The game-over picture replaces the field.
 press_key Escape

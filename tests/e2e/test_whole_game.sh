@@ -135,7 +135,7 @@ done
 read_panel
 final=$SCORE
 press_key Escape
-wait_for_pixel 10 10 80,0,0
+wait_for_pixel 10 10 "$FLAT_GAME_OVER"
 read_panel
 [[ "$SCORE $COMBO $MINES" == "$final 0 0" ]] || fail "the game-over panel shows '$SCORE $COMBO $MINES', not '$final 0 0'"
 cp "$FRAME" "$E2E_TMP/game_over.ppm"
@@ -144,23 +144,23 @@ echo "ok: game over with score $final"
 # 6. The button under the pointer lights; the quit button's outer columns
 # do not answer.
 point_at 350 320
-wait_for_pixel 260 305 0,255,0
-[[ "$(pixel 260 355)" == 100,0,100 ]] || fail "the quit button is lit while the pointer is on play again"
+wait_for_pixel 260 305 "${FLAT[again_lit]}"
+[[ "$(pixel 260 355)" == "${FLAT[quit]}" ]] || fail "the quit button is lit while the pointer is on play again"
 grab
 cp "$FRAME" "$E2E_TMP/again_lit.ppm"
 point_at 350 370
-wait_for_pixel 260 355 200,100,200
-[[ "$(pixel 260 305)" == 0,100,0 ]] || fail "play again stays lit after the pointer left it"
+wait_for_pixel 260 355 "${FLAT[quit_lit]}"
+[[ "$(pixel 260 305)" == "${FLAT[again]}" ]] || fail "play again stays lit after the pointer left it"
 point_at 270 370
-wait_for_pixel 260 355 100,0,100
+wait_for_pixel 260 355 "${FLAT[quit]}"
 echo "ok: highlights"
 
 # 7. Play again, the button held until the field shows: the new game starts
 # with it still down, with no title screen.
 point_at 350 320
-wait_for_pixel 260 305 0,255,0
+wait_for_pixel 260 305 "${FLAT[again_lit]}"
 xdotool mousedown 1
-wait_for_pixel 5 470 0,60,0 5
+wait_for_pixel 5 470 "$FLAT_FIELD" 5
 xdotool mouseup 1
 read_panel
 [[ "$SCORE $COMBO $MINES" == "1 0 5" ]] || fail "the new game shows '$SCORE $COMBO $MINES', not '1 0 5'"
@@ -169,7 +169,7 @@ echo "ok: a new game"
 
 # 8. Esc, then Q on the game-over screen: the program ends with status 0.
 press_key Escape
-wait_for_pixel 10 10 80,0,0
+wait_for_pixel 10 10 "$FLAT_GAME_OVER"
 press_key q
 wait_for_exit 10
 status=$EXIT_STATUS
