@@ -27,6 +27,7 @@
 #include "play/records.h"
 #include "play/tick.h"
 #include "shell/globals.h"
+#include "shell/input_latch.h"
 #include "shell/pack_check.h"
 #include "shell/shell.h"
 #include "view/field.h"
@@ -89,8 +90,6 @@ void free(void* __ptr) { __libc_free(__ptr); }
 namespace {
 
 constexpr int PASSES = 10000;
-constexpr int LEFT_BUTTON = 1;
-constexpr int RIGHT_BUTTON = 2;
 // The input changes every so many passes: a click, then a burst.
 constexpr int INPUT_PERIOD = 40;
 // The panel's labels as it draws them.
