@@ -97,10 +97,10 @@ def main():
 
     worst = tick_runs["BM_WorstTick"]
     per_test = tick["BM_WorstTick"] / counter(worst, "tests")
-    test_limit_ns = counter(worst, "limit") * 1e9
+    test_limit_ns = round(counter(worst, "limit") * 1e9, 6)
     ratio = counter(worst, "ratio")
     row("simulate_tick, worst case (100 marchers, 96 shots, no hit): per shot-against-marcher test",
-        f"{per_test:.3f} ns ({tick['BM_WorstTick'] / 1e3:.2f} us a tick)", f"{test_limit_ns:g} ns",
+        f"{per_test:.3f} ns ({tick['BM_WorstTick'] / 1e3:.2f} us a tick)", f"{test_limit_ns} ns",
         ratio, ratio <= 1.0)
     for case, what in (("fresh", "a fresh game, as after a replay's title"),
                        ("busy", "a busy game: 100 marchers, 96 shots falling onto them"),
@@ -108,7 +108,7 @@ def main():
         name = f"BM_Backlog/{case}"
         ms = tick[name] / 1e6
         ratio = counter(tick_runs[name], "ratio")
-        row(f"backlog of 500 ticks, {what}", f"{ms:.3f} ms", f"{counter(tick_runs[name], 'limit') * 1e3:g} ms",
+        row(f"backlog of 500 ticks, {what}", f"{ms:.3f} ms", f"{round(counter(tick_runs[name], 'limit') * 1e3, 6)} ms",
             ratio, ratio <= 1.0)
 
     ours, alone = frame["BM_DrawField"], frame["BM_LibraryCallsAlone"]
