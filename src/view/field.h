@@ -18,5 +18,5 @@ void draw_field(const GameState& state, const MarcherSlots& marchers, ShotSlots&
 inline constexpr int STRIP_X = FIELD_SIZE;
 inline constexpr int STRIP_RIGHT = WINDOW_W;  // one past the window; the library clips
 inline constexpr int STRIP_BOTTOM = WINDOW_H;
-// The bar turns dark once the charge pays for a burst.
+// The bar turns dark when a burst can be fired: above its price.
 inline constexpr int BURST_CHARGE = BURST_PRICE;
