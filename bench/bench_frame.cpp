@@ -1,15 +1,22 @@
 // The worst frame of a game, 100 live marchers with their overlays, 96 shots
 // and the panel, drawn by draw_field into back_buffer (no window, so present
-// copies nothing); beside it the same library calls made on their own with
-// their arguments worked out beforehand. The difference is what our own code
-// costs per frame; tools/bench.sh prints it as a ratio of the two medians.
+// copies nothing); beside it the library calls of that frame made on their
+// own, recorded from the game's drawing with their arguments worked out. The
+// difference is what our own code costs per frame; tools/bench.sh prints it
+// as a ratio of the two medians.
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
+#include <allegro/internal/aintern.h>
+
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "play/records.h"
 #include "shell/globals.h"
@@ -51,8 +58,6 @@ void make_pack() {
   asset_pack = entries.data();
 }
 
-BITMAP* pic(int index) { return pack_bitmap(asset_pack, index); }
-
 // cppcheck-suppress constParameterCallback
 void BM_DrawField(benchmark::State& bench) {
   Frame f = worst_frame();
@@ -65,69 +70,140 @@ void BM_DrawField(benchmark::State& bench) {
 }
 BENCHMARK(BM_DrawField)->Repetitions(10)->UseRealTime()->ReportAggregatesOnly(true)->DisplayAggregatesOnly(true);
 
-// The library's share: the same calls, arguments worked out beforehand.
-struct Copy {
-  int sx, sy, dx, dy;
+// The library's share: the very calls that draw_field makes for this frame,
+// recorded from one draw_field of it and replayed with their arguments as
+// recorded, so that the baseline follows the game's drawing without
+// restating it. The calls are caught where the library hands them on to the
+// method tables of its memory bitmaps and of the font, which the game's
+// calls reach unchanged (blits after clipping, whose second clipping on
+// replay is the same work); texts are replayed as the game prints them, with
+// "%s". The replay's own loop costs a few ns a call and counts on the
+// library's side, as the loops of a hand-made baseline did. The replay must
+// draw the game's frame pixel for pixel, or the benchmark stops with an
+// error.
+enum class Kind { Clear, Blit, MaskedBlit, RectFill, CircleFill, Text };
+
+struct Call {
+  Kind kind;
+  BITMAP* source;
+  std::array<int, 6> at;  // as the method takes them, after the bitmaps
+  int colour;
+  int background;
+  std::string text;
 };
+
+std::vector<Call>* recording = nullptr;
+GFX_VTABLE drawn_by{};              // the bitmaps' own methods while they are recorded
+FONT_VTABLE* written_by = nullptr;  // the font's own methods
+
+void note_clear(BITMAP* bmp, int colour) {
+  recording->push_back({Kind::Clear, nullptr, {}, colour, 0, {}});
+  drawn_by.clear_to_color(bmp, colour);
+}
+
+void note_blit(BITMAP* source, BITMAP* dest, int sx, int sy, int dx, int dy, int w, int h) {
+  recording->push_back({Kind::Blit, source, {sx, sy, dx, dy, w, h}, 0, 0, {}});
+  drawn_by.blit_to_self(source, dest, sx, sy, dx, dy, w, h);
+}
+
+void note_masked_blit(BITMAP* source, BITMAP* dest, int sx, int sy, int dx, int dy, int w, int h) {
+  recording->push_back({Kind::MaskedBlit, source, {sx, sy, dx, dy, w, h}, 0, 0, {}});
+  drawn_by.masked_blit(source, dest, sx, sy, dx, dy, w, h);
+}
+
+void note_rectfill(BITMAP* bmp, int x1, int y1, int x2, int y2, int colour) {
+  recording->push_back({Kind::RectFill, nullptr, {x1, y1, x2, y2, 0, 0}, colour, 0, {}});
+  drawn_by.rectfill(bmp, x1, y1, x2, y2, colour);
+}
+
+void note_circlefill(BITMAP* bmp, int x, int y, int radius, int colour) {
+  recording->push_back({Kind::CircleFill, nullptr, {x, y, radius, 0, 0, 0}, colour, 0, {}});
+  drawn_by.circlefill(bmp, x, y, radius, colour);
+}
+
+void note_text(const FONT* f, const char* text, int fg, int bg, BITMAP* bmp, int x, int y) {
+  recording->push_back({Kind::Text, nullptr, {x, y, 0, 0, 0, 0}, fg, bg, text});
+  written_by->render(f, text, fg, bg, bmp, x, y);
+}
+
+// The library calls of one draw_field of `f`, which it leaves drawn in back_buffer.
+std::vector<Call> record_frame(Frame f) {
+  std::vector<Call> calls;
+  recording = &calls;
+  // One table serves back_buffer and the pictures alike; a blit between
+  // memory bitmaps goes to its blit_to_self.
+  GFX_VTABLE& methods = *back_buffer->vtable;
+  drawn_by = methods;
+  methods.clear_to_color = note_clear;
+  methods.blit_to_self = note_blit;
+  methods.masked_blit = note_masked_blit;
+  methods.rectfill = note_rectfill;
+  methods.circlefill = note_circlefill;
+  written_by = font->vtable;
+  FONT_VTABLE noted_text = *written_by;
+  noted_text.render = note_text;
+  font->vtable = &noted_text;
+  draw_field(f.state, f.marchers, f.shots);
+  font->vtable = written_by;
+  methods = drawn_by;
+  recording = nullptr;
+  return calls;
+}
+
+void replay(const std::vector<Call>& calls) {
+  for (const Call& c : calls) {
+    const auto& a = c.at;
+    switch (c.kind) {
+      case Kind::Clear:
+        clear_to_color(back_buffer, c.colour);
+        break;
+      case Kind::Blit:
+        blit(c.source, back_buffer, a[0], a[1], a[2], a[3], a[4], a[5]);
+        break;
+      case Kind::MaskedBlit:
+        masked_blit(c.source, back_buffer, a[0], a[1], a[2], a[3], a[4], a[5]);
+        break;
+      case Kind::RectFill:
+        rectfill(back_buffer, a[0], a[1], a[2], a[3], c.colour);
+        break;
+      case Kind::CircleFill:
+        circlefill(back_buffer, a[0], a[1], a[2], c.colour);
+        break;
+      case Kind::Text:
+        textprintf_ex(back_buffer, font, a[0], a[1], c.colour, c.background, "%s", c.text.c_str());
+        break;
+    }
+  }
+}
+
+bool same_pixels(BITMAP* a, BITMAP* b) {
+  const auto row_bytes = static_cast<std::size_t>(a->w) * sizeof(std::uint32_t);
+  for (int y = 0; y < a->h; ++y) {
+    if (std::memcmp(a->line[y], b->line[y], row_bytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // cppcheck-suppress constParameterCallback
 void BM_LibraryCallsAlone(benchmark::State& bench) {
-  Frame f = worst_frame();
-  const ShotSlots start = f.shots;
-  std::array<Copy, MARCHER_SLOTS> bodies{};
-  std::array<Copy, MARCHER_SLOTS> overlays{};
-  for (int i = 0; i < MARCHER_SLOTS; ++i) {
-    const Marcher& m = f.marchers[i];
-    bodies[i] = {(m.frame - 1) * 26, m.kind * 30, static_cast<int>(m.x), static_cast<int>(m.y)};
-    overlays[i] = {(m.frame - 1) * 52, 0, static_cast<int>(m.x - 13.0), static_cast<int>(m.y - 40.0)};
+  const std::vector<Call> calls = record_frame(worst_frame());
+  BITMAP* const games_frame = create_bitmap(back_buffer->w, back_buffer->h);
+  blit(back_buffer, games_frame, 0, 0, 0, 0, back_buffer->w, back_buffer->h);
+  clear_to_color(back_buffer, makecol(1, 2, 3));
+  replay(calls);
+  const bool same = same_pixels(back_buffer, games_frame);
+  destroy_bitmap(games_frame);
+  if (!same) {
+    bench.SkipWithError("the recorded calls do not draw the game's frame");
+    return;
   }
-  ShotSlots stepped = start;
-  std::array<std::array<int, 2>, SHOTS_IN_BURSTS> centres{};
-  for (int i = 0; i < SHOTS_IN_BURSTS; ++i) {
-    step_shot(stepped[i]);
-    centres[i] = {static_cast<int>(stepped[i].x), static_cast<int>(stepped[i].y)};
-  }
-  const int shot_colour = makecol(255, 88, 88);
-  const int label_colour = makecol(255, 199, 199);
-  const int block_colour = makecol(50, 50, 255);
-  const int bar_colour = makecol(255, 30, 30);
-  // 999 and 199: three digits each, and the mines digit.
-  const std::array<Copy, 7> digits{{{9 * 26, 0, 26, 498},
-                                    {9 * 26, 0, 52, 498},
-                                    {9 * 26, 0, 78, 498},
-                                    {5 * 26, 0, 420, 498},
-                                    {1 * 26, 0, 130, 498},
-                                    {9 * 26, 0, 156, 498},
-                                    {9 * 26, 0, 182, 498}}};
-  BITMAP* const field = pic(PIC_FIELD);
-  BITMAP* const marcher_sheet = pic(SHEET_MARCHER);
-  BITMAP* const overlay_sheet = pic(SHEET_OVERLAY);
-  BITMAP* const panel = pic(PIC_PANEL);
-  BITMAP* const digit_sheet = pic(SHEET_DIGITS);
-  BITMAP* const pointer = pic(PIC_POINTER);
   for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is the benchmark's own idiom
-    clear_bitmap(back_buffer);
-    blit(field, back_buffer, 0, 0, 0, 0, 480, 480);
-    for (int i = 0; i < MARCHER_SLOTS; ++i) {
-      masked_blit(marcher_sheet, back_buffer, bodies[i].sx, bodies[i].sy, bodies[i].dx, bodies[i].dy, 26, 30);
-      masked_blit(overlay_sheet, back_buffer, overlays[i].sx, 0, overlays[i].dx, overlays[i].dy, 52, 40);
-    }
-    for (const auto& c : centres) {
-      circlefill(back_buffer, c[0], c[1], 2, shot_colour);
-    }
-    blit(panel, back_buffer, 0, 0, 0, 480, 480, 60);
-    textprintf_ex(back_buffer, font, 5, 483, label_colour, -1, "%s", "Score:");
-    textprintf_ex(back_buffer, font, 135, 483, label_colour, -1, "%s", "Combo:");
-    textprintf_ex(back_buffer, font, 410, 483, label_colour, -1, "%s", "Mines:");
-    textprintf_ex(back_buffer, font, 265, 483, label_colour, -1, "%s", "Wave:");
-    for (const Copy& d : digits) {
-      masked_blit(digit_sheet, back_buffer, d.sx, d.sy, d.dx, d.dy, 26, 30);
-    }
-    rectfill(back_buffer, 480, 480, 496, 540, block_colour);
-    rectfill(back_buffer, 480, 480, 496, 360, bar_colour);
-    masked_blit(pointer, back_buffer, 0, 0, 225, 225, 30, 30);
+    replay(calls);
     benchmark::ClobberMemory();
   }
+  bench.counters["calls"] = static_cast<double>(calls.size());
 }
 BENCHMARK(BM_LibraryCallsAlone)->Repetitions(10)->UseRealTime()->ReportAggregatesOnly(true)->DisplayAggregatesOnly(true);
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints the figures that tools/bench.sh gathered as one Markdown table, each
 beside its limit and the ratio of the two, and the machine they were measured
-on. Exits 1 if a figure misses its limit.
+on. Exits 1 if a figure misses its limit. The limits of the tick's figures,
+and what they are per, come from the counters that bench/bench_tick.cpp
+writes beside them (`limit` in seconds, `ratio`, `tests`).
 
 Usage: bench_summary.py RESULTS_DIR"""
 
@@ -12,26 +14,30 @@ import re
 import statistics
 import sys
 
-# Limits, in the units of the table.
-TEST_LIMIT_NS = 2.0
-BACKLOG_LIMIT_MS = 5.0
+# Limits of the figures that no benchmark carries, in the units of the table.
 DRAW_OVERHEAD_LIMIT = 0.10
 STARTUP_LIMIT_MS = 150.0
 BESIDE_BARE_LIMIT = 1.10
-TESTS_PER_TICK = 9600
+
+
+def median_runs(path):
+    """The median row of each benchmark, by name without its suffix."""
+    with open(path, encoding="utf-8") as f:
+        runs = json.load(f)["benchmarks"]
+    return {run["run_name"].split("/repeats:")[0]: run for run in runs if run.get("aggregate_name") == "median"}
 
 
 def medians(path):
     """Median real time in ns of each benchmark, by name without its suffix."""
-    with open(path, encoding="utf-8") as f:
-        runs = json.load(f)["benchmarks"]
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-    out = {}
-    for run in runs:
-        if run.get("aggregate_name") == "median":
-            name = run["run_name"].split("/repeats:")[0]
-            out[name] = run["real_time"] * scale[run["time_unit"]]
-    return out
+    return {name: run["real_time"] * scale[run["time_unit"]] for name, run in median_runs(path).items()}
+
+
+def counter(run, name):
+    """A counter of a benchmark's median row; a missing one stops the summary."""
+    if name not in run:
+        sys.exit(f"bench_summary.py: {run['run_name']} carries no counter '{name}'")
+    return run[name]
 
 
 def side_by_side(path):
@@ -76,6 +82,7 @@ def machine():
 
 def main():
     results = sys.argv[1]
+    tick_runs = median_runs(os.path.join(results, "tick.json"))
     tick = medians(os.path.join(results, "tick.json"))
     frame = medians(os.path.join(results, "frame.json"))
     screen = medians(os.path.join(results, "screen.json"))
@@ -88,16 +95,21 @@ def main():
             missed.append(figure)
         rows.append((figure, value, limit, "" if ratio is None else f"{ratio:.3f}", verdict))
 
-    per_test = tick["BM_WorstTick"] / TESTS_PER_TICK
+    worst = tick_runs["BM_WorstTick"]
+    per_test = tick["BM_WorstTick"] / counter(worst, "tests")
+    test_limit_ns = round(counter(worst, "limit") * 1e9, 6)
+    ratio = counter(worst, "ratio")
     row("simulate_tick, worst case (100 marchers, 96 shots, no hit): per shot-against-marcher test",
-        f"{per_test:.3f} ns ({tick['BM_WorstTick'] / 1e3:.2f} us a tick)", f"{TEST_LIMIT_NS} ns",
-        per_test / TEST_LIMIT_NS, per_test <= TEST_LIMIT_NS)
+        f"{per_test:.3f} ns ({tick['BM_WorstTick'] / 1e3:.2f} us a tick)", f"{test_limit_ns} ns",
+        ratio, ratio <= 1.0)
     for case, what in (("fresh", "a fresh game, as after a replay's title"),
                        ("busy", "a busy game: 100 marchers, 96 shots falling onto them"),
                        ("worst", "the worst tick's set-up run on")):
-        ms = tick[f"BM_Backlog/{case}"] / 1e6
-        row(f"backlog of 500 ticks, {what}", f"{ms:.3f} ms", f"{BACKLOG_LIMIT_MS} ms",
-            ms / BACKLOG_LIMIT_MS, ms <= BACKLOG_LIMIT_MS)
+        name = f"BM_Backlog/{case}"
+        ms = tick[name] / 1e6
+        ratio = counter(tick_runs[name], "ratio")
+        row(f"backlog of 500 ticks, {what}", f"{ms:.3f} ms", f"{round(counter(tick_runs[name], 'limit') * 1e3, 6)} ms",
+            ratio, ratio <= 1.0)
 
     ours, alone = frame["BM_DrawField"], frame["BM_LibraryCallsAlone"]
     overhead = ours / alone - 1.0

@@ -58,7 +58,6 @@ constexpr int WHITE_NEEDED = 60;
 constexpr unsigned long WHITE = 0xFFFFFF;
 constexpr int GAME_OVER_PROBE_X = 10;
 constexpr int GAME_OVER_PROBE_Y = 10;
-constexpr unsigned LEFT_BUTTON = 1;
 
 struct Timing {
   bool ok = false;
@@ -204,7 +203,8 @@ void press_button(Display* display, Window window, bool down) {
                           &root_y, &child);
     XTestFakeMotionEvent(display, -1, root_x, root_y, 0);
   }
-  XTestFakeButtonEvent(display, LEFT_BUTTON, down ? True : False, 0);
+  // X's own number of the left button, not a bit of the library's mouse_b.
+  XTestFakeButtonEvent(display, Button1, down ? True : False, 0);
   XFlush(display);
 }
 

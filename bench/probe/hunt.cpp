@@ -32,7 +32,6 @@ constexpr int FIELD = 480;
 // A press must span a 10 ms tick, and the release one more, to be seen.
 constexpr milliseconds HOLD{25};
 constexpr milliseconds RELEASE{25};
-constexpr int LEFT_BUTTON = 1;
 
 // The flat pack: one colour per marcher kind; the body is 26 x 30.
 constexpr std::array<unsigned long, 4> MARCHER_COLOURS{FLAT_MARCHER_0, FLAT_MARCHER_1, FLAT_MARCHER_2, FLAT_MARCHER_3};
@@ -111,10 +110,10 @@ void click(Display* display, Window window, Point at) {
   Window child = 0;
   XTranslateCoordinates(display, window, DefaultRootWindow(display), at.x, at.y, &root_x, &root_y, &child);
   XTestFakeMotionEvent(display, -1, root_x, root_y, 0);
-  XTestFakeButtonEvent(display, LEFT_BUTTON, True, 0);
+  XTestFakeButtonEvent(display, Button1, True, 0);
   XFlush(display);
   std::this_thread::sleep_for(HOLD);
-  XTestFakeButtonEvent(display, LEFT_BUTTON, False, 0);
+  XTestFakeButtonEvent(display, Button1, False, 0);
   XFlush(display);
   std::this_thread::sleep_for(RELEASE);
 }

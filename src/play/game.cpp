@@ -10,12 +10,9 @@
 #include "shell/shell.h"
 #include "view/field.h"
 #include "view/game_over.h"
+#include "view/screens.h"
 
 namespace {
-
-// Pictures taller than the window are clipped by the library.
-constexpr int BACKDROP_W = 480;
-constexpr int BACKDROP_H = 640;
 
 // Shows title frames, unpaced, at least one, until a mouse button is held
 // or has been pressed. Returns false if the window was closed instead.
@@ -53,11 +50,14 @@ void set_up_play(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
   start_game(state, marchers, shots);
 }
 
+void compose_title(BITMAP* target) {
+  draw_backdrop(target, PIC_TITLE);
+  textprintf_ex(target, font, VERSION_X, VERSION_Y, makecol(255, 255, 255), -1, "%s", VERSION_TEXT);
+  draw_pointer(target);
+}
+
 void draw_title_frame() {
-  blit(pack_bitmap(asset_pack, PIC_TITLE), back_buffer, 0, 0, 0, 0, BACKDROP_W, BACKDROP_H);
-  textprintf_ex(back_buffer, font, VERSION_X, VERSION_Y, makecol(255, 255, 255), -1, "%s", VERSION_TEXT);
-  masked_blit(pack_bitmap(asset_pack, PIC_POINTER), back_buffer, 0, 0, mouse_x - POINTER_HOT_SPOT,
-              mouse_y - POINTER_HOT_SPOT, POINTER_SIZE, POINTER_SIZE);
+  compose_title(back_buffer);
   present();
 }
 
@@ -76,6 +76,8 @@ int play_game() {
   ShotSlots shots{};
   set_up_play(state, marchers, shots);
 
+  // Esc already held as play begins ends the game before its first frame,
+  // as it always has: the loop below looks at Esc only after a frame.
   if (key[KEY_ESC] == 0) {
     for (;;) {
       if (tick_count.load() == 0) {
@@ -97,5 +99,6 @@ int play_game() {
   if (close_requested) {
     return QUIT;
   }
+  // The score travels as a float, as it always has (see draw_panel).
   return show_game_over(static_cast<float>(state.score));
 }

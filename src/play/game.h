@@ -3,10 +3,11 @@
 
 #include "play/records.h"
 #include "play/version.h"
+#include "view/game_over.h"
 
-// Results of play_game.
-inline constexpr int PLAY_AGAIN = 1;
-inline constexpr int QUIT = 0;
+// Results of play_game: the game-over screen's answer is passed on as it is.
+inline constexpr int PLAY_AGAIN = ANSWER_AGAIN;
+inline constexpr int QUIT = ANSWER_QUIT;
 inline constexpr int GAME_FAILED = -1;  // the asset pack was unusable; already reported
 
 inline constexpr const char* VERSION_TEXT = "Version: " TULKA_VERSION;
@@ -25,5 +26,8 @@ bool replace_asset_pack();
 // starts as fresh as the first, whose timer starts only now.
 void set_up_play(GameState& state, MarcherSlots& marchers, ShotSlots& shots);
 
-// One frame of the title screen into back_buffer, then present.
+// One frame of the title screen into `target`: picture, version and pointer.
+void compose_title(BITMAP* target);
+
+// compose_title into back_buffer, then present.
 void draw_title_frame();

@@ -31,9 +31,6 @@ constexpr double SHOT_HIT_HEIGHT = 28.0;
 constexpr float KILLED_POSITION = 500.0F;
 constexpr float SPENT_POSITION = -50.0F;
 
-// A burst needs more than its price in charge.
-constexpr std::int32_t BURST_PRICE = 10;
-
 // max_marchers grows once level_kills reaches this many times max_marchers.
 constexpr std::int32_t CLICK_GROWTH_FACTOR = 3;
 constexpr std::int32_t SHOT_GROWTH_FACTOR = 2;

@@ -3,6 +3,9 @@
 
 #include "play/records.h"
 
+// A burst needs more than its price in charge, and costs that price.
+inline constexpr std::int32_t BURST_PRICE = 10;
+
 // Advances the game by one tick: spawn, marchers, mouse, shots, mines.
 // Reads the library's mouse state where it uses it.
 void simulate_tick(GameState& state, MarcherSlots& marchers, ShotSlots& shots);

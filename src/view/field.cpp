@@ -2,6 +2,7 @@
 
 #include "shell/globals.h"
 #include "view/panel.h"
+#include "view/screens.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
     }
   }
 
-  // A shot that leaves in this step is still drawn once, where it left.
+  // Shots advance here, once per drawn frame, as well as once per tick: their
+  // flight is tied to the frame rate, as it always has been, and the field's
+  // tests hold it so. A shot that leaves in this step is still drawn once,
+  // where it left.
   for (Shot& shot : shots) {
     if (shot.live != 0) {
       step_shot(shot);
@@ -46,6 +50,7 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
     }
   }
 
+  // The score travels as a float, as it always has (see draw_panel).
   draw_panel(target, static_cast<float>(state.score), state.combo, state.mines);
 
   rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, STRIP_BOTTOM, makecol(50, 50, 255));
@@ -53,8 +58,7 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
   const int bar_colour = state.charge > BURST_CHARGE ? makecol(255, 30, 30) : makecol(255, 150, 150);
   rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, FIELD_SIZE - state.charge, bar_colour);
 
-  masked_blit(pack_bitmap(asset_pack, PIC_POINTER), target, 0, 0, mouse_x - POINTER_HOT_SPOT,
-              mouse_y - POINTER_HOT_SPOT, POINTER_SIZE, POINTER_SIZE);
+  draw_pointer(target);
 }
 
 void draw_field(const GameState& state, const MarcherSlots& marchers, ShotSlots& shots) {

@@ -4,6 +4,8 @@
 #include <allegro.h>
 
 #include "play/records.h"
+#include "play/tick.h"
+#include "shell/shell.h"
 
 // One frame into `target`: field, marchers, shots, panel, charge bar and
 // pointer. Every live shot takes one more motion step here.
@@ -16,9 +18,9 @@ void draw_field(const GameState& state, const MarcherSlots& marchers, ShotSlots&
 inline constexpr int OVERLAY_W = 52;
 inline constexpr int OVERLAY_H = 40;
 
-// The strip right of the field.
-inline constexpr int STRIP_X = 480;
-inline constexpr int STRIP_RIGHT = 496;  // one past the window; the library clips
-inline constexpr int STRIP_BOTTOM = 540;
-// A burst needs more charge than this; the bar turns dark above it.
-inline constexpr int BURST_CHARGE = 10;
+// The strip right of the field, down to the window's foot.
+inline constexpr int STRIP_X = FIELD_SIZE;
+inline constexpr int STRIP_RIGHT = WINDOW_W;  // one past the window; the library clips
+inline constexpr int STRIP_BOTTOM = WINDOW_H;
+// The bar turns dark when a burst can be fired: above its price.
+inline constexpr int BURST_CHARGE = BURST_PRICE;

@@ -3,12 +3,9 @@
 #include "shell/globals.h"
 #include "shell/input_latch.h"
 #include "view/panel.h"
+#include "view/screens.h"
 
 namespace {
-
-// The picture is asked for taller than the window; the library clips it.
-constexpr int BACKDROP_W = 480;
-constexpr int BACKDROP_H = 640;
 
 // The boxes that answer the pointer; every bound is strict. The quit box is
 // narrower than its button.
@@ -41,10 +38,6 @@ void draw_button(BITMAP* target, int index, int highlight, int y) {
   masked_blit(pack_bitmap(asset_pack, index), target, 0, highlight, BUTTON_X, y, BUTTON_W, BUTTON_H);
 }
 
-void draw_backdrop(BITMAP* target) {
-  blit(pack_bitmap(asset_pack, PIC_GAME_OVER), target, 0, 0, 0, 0, BACKDROP_W, BACKDROP_H);
-}
-
 }  // namespace
 
 void take_game_over_tick(GameOverChoice& choice) {
@@ -61,19 +54,18 @@ void take_game_over_tick(GameOverChoice& choice) {
 }
 
 void draw_game_over_opening(BITMAP* target, float score) {
-  draw_backdrop(target);
+  draw_backdrop(target, PIC_GAME_OVER);
   draw_panel(target, score, 0, 0);
   draw_button(target, PIC_BUTTON_AGAIN, 0, AGAIN_Y);
   draw_button(target, PIC_BUTTON_QUIT, 0, QUIT_Y);
 }
 
 void draw_game_over_picture(BITMAP* target, float score, const GameOverChoice& choice) {
-  draw_backdrop(target);
+  draw_backdrop(target, PIC_GAME_OVER);
   draw_button(target, PIC_BUTTON_AGAIN, choice.again_highlight, AGAIN_Y);
   draw_button(target, PIC_BUTTON_QUIT, choice.quit_highlight, QUIT_Y);
   draw_panel(target, score, 0, 0);
-  masked_blit(pack_bitmap(asset_pack, PIC_POINTER), target, 0, 0, mouse_x - POINTER_HOT_SPOT,
-              mouse_y - POINTER_HOT_SPOT, POINTER_SIZE, POINTER_SIZE);
+  draw_pointer(target);
 }
 
 int show_game_over(float score) {

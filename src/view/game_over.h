@@ -5,7 +5,7 @@
 
 // What the screen has gathered so far from the input of the handled ticks.
 struct GameOverChoice {
-  int answer;  // 1 = play again, 0 = quit
+  int answer;  // ANSWER_AGAIN or ANSWER_QUIT
   bool clicked;
   int again_highlight;  // source row of the play-again button: normal or lit look
   int quit_highlight;
@@ -29,6 +29,6 @@ void draw_game_over_opening(BITMAP* target, float score);
 // A picture of the loop, with the highlights and the pointer.
 void draw_game_over_picture(BITMAP* target, float score, const GameOverChoice& choice);
 
-// Runs the screen until the player chooses. Returns 1 to play again, 0 to
-// quit; 0 too when the window is closed.
+// Runs the screen until the player chooses. Returns ANSWER_AGAIN or
+// ANSWER_QUIT; ANSWER_QUIT too when the window is closed.
 int show_game_over(float score);

@@ -1,22 +1,8 @@
 #include "view/panel.h"
 
-#include <array>
-
 #include "shell/globals.h"
 
 namespace {
-
-
-struct Label {
-  const char* text;
-  int x;
-};
-constexpr std::array<Label, 4> LABELS{{
-    {"Score:", 5},
-    {"Combo:", 135},
-    {"Mines:", 410},
-    {"Wave:", 265},  // a label alone: no value is drawn beside it
-}};
 
 // The cell of digit d at (x, DIGIT_Y); the sheet's mask colour shows through.
 void draw_digit(BITMAP* target, int digit, int x) {
@@ -62,8 +48,8 @@ void draw_combo(BITMAP* target, int combo) {
 
 void draw_panel(BITMAP* target, float score, int combo, int mines) {
   blit(pack_bitmap(asset_pack, PIC_PANEL), target, 0, 0, 0, PANEL_Y, PANEL_W, PANEL_H);
-  for (const Label& label : LABELS) {
-    textprintf_ex(target, font, label.x, LABEL_Y, makecol(255, 199, 199), -1, "%s", label.text);
+  for (const PanelLabel& label : PANEL_LABELS) {
+    textprintf_ex(target, font, label.x, LABEL_Y, makecol(LABEL_RED, LABEL_GREEN, LABEL_BLUE), -1, "%s", label.text);
   }
   draw_score(target, score);
   draw_digit(target, mines, MINES_X);

@@ -3,7 +3,11 @@
 
 #include <allegro.h>
 
-// Paints the whole 480 x 60 panel into `target` at row 480.
+#include <array>
+
+// Paints the whole 480 x 60 panel into `target` at row 480. The score comes
+// as a float, as it always has: a float holds every whole score exactly up
+// to 2^24, far past the four digits shown.
 void draw_panel(BITMAP* target, float score, int combo, int mines);
 
 // The panel into back_buffer.
@@ -14,6 +18,21 @@ inline constexpr int PANEL_Y = 480;
 inline constexpr int PANEL_W = 480;
 inline constexpr int PANEL_H = 60;
 inline constexpr int LABEL_Y = 483;
+
+// The labels, in the order drawn, in one ink.
+struct PanelLabel {
+  const char* text;
+  int x;
+};
+inline constexpr std::array<PanelLabel, 4> PANEL_LABELS{{
+    {"Score:", 5},
+    {"Combo:", 135},
+    {"Mines:", 410},
+    {"Wave:", 265},  // a label alone: no value is drawn beside it
+}};
+inline constexpr int LABEL_RED = 255;
+inline constexpr int LABEL_GREEN = 199;
+inline constexpr int LABEL_BLUE = 199;
 
 // Where the digits stand.
 inline constexpr int DIGIT_W = 26;

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -27,10 +26,12 @@
 #include "play/records.h"
 #include "play/tick.h"
 #include "shell/globals.h"
+#include "shell/input_latch.h"
 #include "shell/pack_check.h"
 #include "shell/shell.h"
 #include "view/field.h"
 #include "view/game_over.h"
+#include "view/panel.h"
 
 namespace {
 
@@ -89,16 +90,8 @@ void free(void* __ptr) { __libc_free(__ptr); }
 namespace {
 
 constexpr int PASSES = 10000;
-constexpr int LEFT_BUTTON = 1;
-constexpr int RIGHT_BUTTON = 2;
 // The input changes every so many passes: a click, then a burst.
 constexpr int INPUT_PERIOD = 40;
-// The panel's labels as it draws them.
-constexpr std::array<const char*, 4> LABEL_TEXTS{"Score:", "Combo:", "Mines:", "Wave:"};
-constexpr int LABEL_X = 5;
-constexpr int LABEL_Y = 483;
-constexpr int LABEL_RED = 255;
-constexpr int LABEL_GREEN_BLUE = 199;
 constexpr int WHITE = 255;
 
 // A game kept busy: the field full of marchers, shots in flight, charge for
@@ -147,11 +140,11 @@ void game_over_pass(int n) {
 }
 
 // The library's calls that allocate, made on their own: the labels of the
-// panel and the copy to the window.
+// panel, from the panel's own table, and the copy to the window.
 void panel_labels_and_copy(int /*n*/) {
-  for (const char* text : LABEL_TEXTS) {
-    textprintf_ex(back_buffer, font, LABEL_X, LABEL_Y, makecol(LABEL_RED, LABEL_GREEN_BLUE, LABEL_GREEN_BLUE), -1,
-                  "%s", text);
+  for (const PanelLabel& label : PANEL_LABELS) {
+    textprintf_ex(back_buffer, font, label.x, LABEL_Y, makecol(LABEL_RED, LABEL_GREEN, LABEL_BLUE), -1, "%s",
+                  label.text);
   }
   blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 }

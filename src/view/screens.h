@@ -1,0 +1,14 @@
+#pragma once
+// What the title, play and game-over screens draw alike.
+
+#include <allegro.h>
+
+// A screen's picture is asked for taller than the window; the library clips it.
+inline constexpr int BACKDROP_W = 480;
+inline constexpr int BACKDROP_H = 640;
+
+// Picture `picture` of the pack, from the window's top-left corner.
+void draw_backdrop(BITMAP* target, int picture);
+
+// The pointer picture, its hot spot on the mouse position.
+void draw_pointer(BITMAP* target);
