@@ -96,7 +96,7 @@ echo "== CPU use, ${CPU_SPAN} s per screen (flat-colour pack, so that the probes
 cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 start_game
 wait_for_window
-wait_for_colour 25 150 128 8 255,255,255 60
+wait_for_title
 settle_pointer
 point_at 300 380
 cpu_percent title

@@ -45,7 +45,7 @@ POINTER_INK=255,218,74
 LIT_AGAIN=231,90,77
 GAME_OVER_INK=251,192,172
 
-wait_for_colour 25 150 128 8 255,255,255 60
+wait_for_title
 settle_pointer
 point_at 420 505
 wait_for_colour 405 490 30 30 "$POINTER_INK" 40

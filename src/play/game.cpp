@@ -76,8 +76,8 @@ int play_game() {
   ShotSlots shots{};
   set_up_play(state, marchers, shots);
 
-  // Esc already held as play begins ends the game before its first frame,
-  // as it always has: the loop below looks at Esc only after a frame.
+  // Esc means "end this game" whenever it is seen, so Esc still held as play
+  // begins ends it here, before any tick or frame; the loop looks after each frame.
   if (key[KEY_ESC] == 0) {
     for (;;) {
       if (tick_count.load() == 0) {
@@ -99,6 +99,6 @@ int play_game() {
   if (close_requested) {
     return QUIT;
   }
-  // The score travels as a float, as it always has (see draw_panel).
+  // The score goes to the game-over screen as a float, which holds it exactly (see draw_panel).
   return show_game_over(static_cast<float>(state.score));
 }

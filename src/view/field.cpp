@@ -50,7 +50,7 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
     }
   }
 
-  // The score travels as a float, as it always has (see draw_panel).
+  // The panel takes the score as a float, which holds it exactly (see draw_panel).
   draw_panel(target, static_cast<float>(state.score), state.combo, state.mines);
 
   rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, STRIP_BOTTOM, makecol(50, 50, 255));

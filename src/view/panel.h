@@ -6,8 +6,8 @@
 #include <array>
 
 // Paints the whole 480 x 60 panel into `target` at row 480. The score comes
-// as a float, as it always has: a float holds every whole score exactly up
-// to 2^24, far past the four digits shown.
+// as a float, the form the game-over screen keeps it in too; a float holds
+// every whole score exactly up to 2^24, far past the four digits shown.
 void draw_panel(BITMAP* target, float score, int combo, int mines);
 
 // The panel into back_buffer.

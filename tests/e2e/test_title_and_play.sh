@@ -24,7 +24,7 @@ wait_for_pixel 300 400 "$FLAT_FIELD"
 
 # The game-over picture replaces the field.
 press_key Escape
-wait_for_pixel 5 300 80,0,0
+wait_for_pixel 5 300 "$FLAT_GAME_OVER"
 press_key q
 wait_for_exit 10
 status=$EXIT_STATUS
