@@ -116,4 +116,8 @@ press_key q
 wait_for_exit 10
 
 echo "== summary"
-python3 "$root/tools/bench_summary.py" "$results" | tee "$results/summary.md"
+# The summary names any figure that missed its limit; exit as it does.
+status=0
+python3 "$root/tools/bench_summary.py" "$results" | tee "$results/summary.md" || status=$?
+((status == 0)) || E2E_FAIL_SAID=1
+exit "$status"

@@ -22,29 +22,28 @@
 #include <thread>
 
 #include "flat_colours.h"
+#include "play/records.h"
+#include "view/panel.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int FIELD = 480;
 // A press must span a 10 ms tick, and the release one more, to be seen.
 constexpr milliseconds HOLD{25};
 constexpr milliseconds RELEASE{25};
 
-// The flat pack: one colour per marcher kind; the body is 26 x 30.
-constexpr std::array<unsigned long, 4> MARCHER_COLOURS{FLAT_MARCHER_0, FLAT_MARCHER_1, FLAT_MARCHER_2, FLAT_MARCHER_3};
-constexpr int MARCHER_W = 26;
-constexpr int MARCHER_H = 30;
+// The flat pack: one colour per marcher kind.
+constexpr std::array<unsigned long, MARCHER_KINDS> MARCHER_COLOURS{FLAT_MARCHER_0, FLAT_MARCHER_1, FLAT_MARCHER_2,
+                                                                  FLAT_MARCHER_3};
 // Aim this far above the lowest row seen: the marcher moves down meanwhile.
 constexpr int AIM_ABOVE_BOTTOM = 14;
-// Each digit is drawn in a colour of its own; up to four digits, units at x 78.
-constexpr int DIGIT_W = 26;
-constexpr int UNITS_X = 78;
+// Each digit is drawn in a colour of its own, read at the middle of its cell;
+// up to four digits.
 constexpr int DIGITS = 4;
-constexpr int DIGIT_PROBE_DX = 12;
-constexpr int DIGIT_PROBE_Y = 512;
+constexpr int DIGIT_PROBE_DX = DIGIT_W / 2;
+constexpr int DIGIT_PROBE_Y = DIGIT_Y + DIGIT_H / 2;
 constexpr std::array<unsigned long, 10> DIGIT_COLOURS{FLAT_DIGIT_0, FLAT_DIGIT_1, FLAT_DIGIT_2, FLAT_DIGIT_3,
                                                       FLAT_DIGIT_4, FLAT_DIGIT_5, FLAT_DIGIT_6, FLAT_DIGIT_7,
                                                       FLAT_DIGIT_8, FLAT_DIGIT_9};
@@ -62,14 +61,14 @@ struct Point {
 
 // The lowest body on the field, aimed at its middle.
 std::optional<Point> find_target(XImage* field) {
-  for (int y = FIELD - 1; y >= 0; --y) {
-    for (int x = 0; x < FIELD; ++x) {
+  for (int y = FIELD_SIZE - 1; y >= 0; --y) {
+    for (int x = 0; x < FIELD_SIZE; ++x) {
       const unsigned long pixel = XGetPixel(field, x, y);
       if (!is_marcher(pixel)) {
         continue;
       }
       int right = x;
-      while (right + 1 < FIELD && XGetPixel(field, right + 1, y) == pixel) {
+      while (right + 1 < FIELD_SIZE && XGetPixel(field, right + 1, y) == pixel) {
         ++right;
       }
       const int width = right - x + 1;
@@ -85,14 +84,14 @@ std::optional<Point> find_target(XImage* field) {
 
 // The score shown in the panel, or -1 if it cannot be read.
 int read_score(Display* display, Window window) {
-  XImage* row = XGetImage(display, window, 0, DIGIT_PROBE_Y, UNITS_X + DIGIT_W, 1, AllPlanes, ZPixmap);
+  XImage* row = XGetImage(display, window, 0, DIGIT_PROBE_Y, SCORE_UNITS_X + DIGIT_W, 1, AllPlanes, ZPixmap);
   if (row == nullptr) {
     return -1;
   }
   int score = 0;
   int place = 1;
   for (int k = 0; k < DIGITS; ++k) {
-    const unsigned long pixel = XGetPixel(row, UNITS_X - k * DIGIT_W + DIGIT_PROBE_DX, 0) & RGB;
+    const unsigned long pixel = XGetPixel(row, SCORE_UNITS_X - k * DIGIT_W + DIGIT_PROBE_DX, 0) & RGB;
     const auto* digit = std::find(DIGIT_COLOURS.begin(), DIGIT_COLOURS.end(), pixel);
     if (digit == DIGIT_COLOURS.end()) {
       break;
@@ -135,7 +134,7 @@ int main(int argc, char** argv) {
   }
   int score = read_score(display, window);
   while (score < kills + 1 && Clock::now() < deadline) {
-    XImage* field = XGetImage(display, window, 0, 0, FIELD, FIELD, AllPlanes, ZPixmap);
+    XImage* field = XGetImage(display, window, 0, 0, FIELD_SIZE, FIELD_SIZE, AllPlanes, ZPixmap);
     if (field == nullptr) {
       break;
     }
