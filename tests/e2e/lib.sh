@@ -187,13 +187,19 @@ screenshot() {
 
 # Waits until window pixel (x, y) has colour "r,g,b".
 wait_for_pixel() {
+  pixel_becomes "$@" || fail "pixel ($1, $2) is $(pixel "$1" "$2"), not $3"
+}
+
+# As wait_for_pixel, but a miss is an answer, not a failure: returns 1 if
+# pixel (x, y) is not the colour within the seconds given (default 10).
+pixel_becomes() {
   local deadline=$((SECONDS + ${4:-10}))
   while ((SECONDS < deadline)); do
     [[ "$(pixel "$1" "$2")" == "$3" ]] && return 0
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for ($1, $2) to be $3"
     sleep 0.05
   done
-  fail "pixel ($1, $2) is $(pixel "$1" "$2"), not $3"
+  return 1
 }
 
 # Waits until the rectangle x y w h holds at least n pixels of colour "r,g,b".

@@ -40,11 +40,8 @@ summary() {
 # on instead, so that the run goes on and counts the rest.
 click_through() {  # click_through X Y PIXEL_Y COLOUR WHAT FALLBACK...
   quick_click 1 "$1" "$2"
-  local deadline=$((SECONDS + 2)) ok=0
-  while ((SECONDS < deadline)); do
-    [[ "$(pixel 5 "$3")" == "$4" ]] && ok=1 && break
-    sleep 0.05
-  done
+  local ok=0
+  pixel_becomes 5 "$3" "$4" 2 && ok=1
   tally "$ok" "$5"
   if ((!ok)); then "${@:6}"; fi
   wait_for_pixel 5 "$3" "$4"
@@ -53,11 +50,8 @@ click_through() {  # click_through X Y PIXEL_Y COLOUR WHAT FALLBACK...
 # The same for a tapped key.
 key_through() {  # key_through KEY PIXEL_Y COLOUR WHAT
   tap_key "$1"
-  local deadline=$((SECONDS + 2)) ok=0
-  while ((SECONDS < deadline)); do
-    [[ "$(pixel 5 "$2")" == "$3" ]] && ok=1 && break
-    sleep 0.05
-  done
+  local ok=0
+  pixel_becomes 5 "$2" "$3" 2 && ok=1
   tally "$ok" "$4"
   if ((!ok)); then press_key "$1"; fi
   wait_for_pixel 5 "$2" "$3"
