@@ -8,7 +8,9 @@ source "$(dirname "$0")/lib.sh"
 out=$(realpath -m "$1")
 pack_list="$(dirname "$0")/../../assets/pack.txt"
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# Through lib.sh's exit handler, which also says where a failure stopped us.
+remove_dir() { rm -rf "$dir"; }
+E2E_AT_EXIT+=(remove_dir)
 mask='rgb(255,0,255)'
 
 picture() {  # picture STEM: where to write the picture of that pack entry
