@@ -130,12 +130,13 @@ int write_net_wm_icons(Display* display, Window window, const std::string& dir) 
     std::vector<unsigned char> rgba;
     for (unsigned long i = 0; i < width * height; ++i, ++at) {
       const unsigned long argb = items[at];
-      for (const int shift : {16, 8, 0, 24}) {
-        rgba.push_back(static_cast<unsigned char>(argb >> shift));
-      }
+      rgba.insert(rgba.end(), {static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+                               static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)});
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    if (!write_pam(dir + "/" + size + ".pam", static_cast<unsigned>(width), static_cast<unsigned>(height), rgba)) {
+    std::string path = dir;
+    path.append("/").append(size).append(".pam");
+    if (!write_pam(path, static_cast<unsigned>(width), static_cast<unsigned>(height), rgba)) {
       return 1;
     }
     std::printf("%s\n", size.c_str());
