@@ -20,6 +20,7 @@ bool start_system() {
                  allegro_error[0] != '\0' ? allegro_error : "no system driver could be used");
     return false;
   }
+  restore_crash_signals();  // allegro_init took them
   install_keyboard();
   install_mouse();
   title_window();  // allegro_init titled it after the binary
