@@ -1,5 +1,6 @@
 #include "play/game.h"
 
+#include <algorithm>
 #include <string>
 
 #include "play/records.h"
@@ -50,6 +51,14 @@ void set_up_play(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
   start_game(state, marchers, shots);
 }
 
+std::int32_t play_counted_ticks(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
+  const std::int32_t ticks = std::min(take_all_ticks(), MAX_TICKS_PER_PASS);
+  for (std::int32_t i = 0; i < ticks; ++i) {
+    simulate_tick(state, marchers, shots);
+  }
+  return ticks;
+}
+
 void compose_title(BITMAP* target) {
   draw_backdrop(target, PIC_TITLE);
   textprintf_ex(target, font, VERSION_X, VERSION_Y, makecol(255, 255, 255), -1, "%s", VERSION_TEXT);
@@ -83,10 +92,7 @@ int play_game() {
       if (tick_count.load() == 0) {
         rest(1);
       }
-      const std::int32_t ticks = take_all_ticks();
-      for (std::int32_t i = 0; i < ticks; ++i) {
-        simulate_tick(state, marchers, shots);
-      }
+      play_counted_ticks(state, marchers, shots);
       draw_field(state, marchers, shots);
       if (key[KEY_ESC] != 0 || take_key_press(KEY_ESC)) {
         break;
