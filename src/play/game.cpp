@@ -29,6 +29,12 @@ bool show_title_screen() {
 
 }  // namespace
 
+std::string pack_problem(std::string_view reason) {
+  return std::string("The asset pack \"") + PACK_FILE + "\" " + std::string(reason) +
+         ". The game cannot run without it. Start the game from a folder that holds a good copy of " + PACK_FILE +
+         ", or install the game again.";
+}
+
 bool replace_asset_pack() {
   if (asset_pack != nullptr) {
     unload_datafile(asset_pack);
@@ -37,9 +43,7 @@ bool replace_asset_pack() {
   PackVerdict verdict;
   asset_pack = load_checked_pack(PACK_FILE, verdict);
   if (asset_pack == nullptr) {
-    const std::string line = std::string("The asset pack \"") + PACK_FILE + "\" " + verdict.reason +
-                             ". The game cannot run without it.";
-    report_problem(line.c_str());
+    report_problem(pack_problem(verdict.reason).c_str());
     return false;
   }
   return true;

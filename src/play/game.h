@@ -2,6 +2,8 @@
 // The driver of one game: pack, title screen, frame loop, game-over screen.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "play/records.h"
 #include "play/version.h"
@@ -32,6 +34,10 @@ std::int32_t play_counted_ticks(GameState& state, MarcherSlots& marchers, ShotSl
 
 // Runs one game and returns what the player chose next.
 int play_game();
+
+// The text of the problem when the pack is unusable, from the reason the
+// check gives: what is wrong, then what the player can do about it.
+std::string pack_problem(std::string_view reason);
 
 // Releases the previous game's pack and loads "Tulka.dat" afresh, after
 // checking it. On failure it tells the player and returns false.
