@@ -13,6 +13,9 @@ TULKA=$1 FLAT_PACK=$3
 END_LIMIT_MS=1000
 # The test looks for the signal, not for a core file.
 ulimit -c 0
+# AddressSanitizer takes SIGBUS for a report of its own where nothing else
+# has taken it; here the signal itself is looked for.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_sigbus=0"
 e2e_begin
 mkdir "$E2E_TMP/run"
 cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
