@@ -387,3 +387,24 @@ reach_screen() {
   leave_title 20
   [[ "$1" == play ]] || end_game
 }
+
+# Starts openbox on the test's display and waits until it manages windows;
+# it is stopped at exit.
+WM_PID=""
+start_window_manager() {
+  openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
+  WM_PID=$!
+  E2E_AT_EXIT+=(stop_window_manager)
+  local deadline=$((SECONDS + 10))
+  until wmctrl -m >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "the window manager did not start: $(cat "$E2E_TMP/wm.log")"
+    sleep 0.1
+  done
+}
+stop_window_manager() {
+  if [[ -n "$WM_PID" ]]; then
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
+    WM_PID=""
+  fi
+}
