@@ -46,7 +46,8 @@ struct RawFile {
     return c;
   }
   bool skip(std::int64_t count) {
-    if (count > size - offset || count > std::numeric_limits<int>::max() || pack_fseek(file, static_cast<int>(count)) != 0) {
+    if (count > size - offset || count > std::numeric_limits<int>::max() ||
+        pack_fseek(file, static_cast<int>(count)) != 0) {
       return false;
     }
     offset += count;
@@ -132,24 +133,19 @@ struct Reader {
 
   int get() { return lzss != nullptr ? lzss->get() : raw.get(); }
   bool ended() { return lzss != nullptr ? lzss->ended() : raw.offset == raw.size; }
-  bool read(unsigned char* into, int count) {
-    for (int i = 0; i < count; ++i) {
+  // A big-endian number of `bytes` bytes.
+  bool number(int bytes, std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < bytes; ++i) {
       const int c = get();
       if (c == EOF) {
         return false;
       }
-      into[i] = static_cast<unsigned char>(c);
+      value = (value << 8) | static_cast<std::uint32_t>(c);
     }
     return true;
   }
-  bool u32(std::uint32_t& value) {
-    std::array<unsigned char, 4> b{};
-    if (!read(b.data(), 4)) {
-      return false;
-    }
-    value = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-    return true;
-  }
+  bool u32(std::uint32_t& value) { return number(4, value); }
   bool skip(std::int64_t count) {
     if (lzss == nullptr) {
       return raw.skip(count);
@@ -189,28 +185,15 @@ bool starts_soundly(const char* path, std::int64_t offset, std::int64_t expanded
 // could not build it. 24- and 32-bit pictures are stored as three bytes of
 // RGB, -32 (32-bit with alpha) as four.
 int stored_pixel_bytes(std::int16_t depth) {
-  switch (depth) {
-    case 8:
-      return 1;
-    case 15:
-    case 16:
-      return 2;
-    case 24:
-    case 32:
-      return 3;
-    case -32:
-      return 4;
-    default:
-      return 0;
-  }
+  return depth == 8 ? 1 : depth == 15 || depth == 16 ? 2 : depth == 24 || depth == 32 ? 3 : depth == -32 ? 4 : 0;
 }
 
 // Kinds that the loader builds something from, and the end marker, which
 // would select an empty slot of its table. Any other kind is kept as raw
 // bytes, which a checked size makes safe.
 bool is_refused_kind(std::uint32_t type) {
-  for (const auto refused : {DAT_END, DAT_FILE, DAT_FONT, DAT_SAMPLE, DAT_MIDI, DAT_RLE_SPRITE, DAT_C_SPRITE,
-                             DAT_XC_SPRITE}) {
+  for (const auto refused :
+       {DAT_END, DAT_FILE, DAT_FONT, DAT_SAMPLE, DAT_MIDI, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_XC_SPRITE}) {
     if (type == static_cast<std::uint32_t>(refused)) {
       return true;
     }
@@ -224,17 +207,18 @@ PackVerdict check_object_data(Reader& data, std::uint32_t type, int size, int in
   if (type != static_cast<std::uint32_t>(DAT_BITMAP)) {
     return data.skip(size) ? pass() : fail(truncated);
   }
-  std::array<unsigned char, BITMAP_HEADER_BYTES> header{};
-  if (size < BITMAP_HEADER_BYTES || !data.read(header.data(), BITMAP_HEADER_BYTES)) {
+  std::uint32_t depth = 0;
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+  if (size < BITMAP_HEADER_BYTES || !data.number(2, depth) || !data.number(2, w) || !data.number(2, h)) {
     return fail(truncated);
   }
-  const auto depth = static_cast<std::int16_t>((header[0] << 8) | header[1]);
-  const int width = (header[2] << 8) | header[3];
-  const int height = (header[4] << 8) | header[5];
-  const int pixel_bytes = stored_pixel_bytes(depth);
+  const auto width = static_cast<int>(w);
+  const auto height = static_cast<int>(h);
+  const int pixel_bytes = stored_pixel_bytes(static_cast<std::int16_t>(depth));
   if (pixel_bytes == 0) {
     return fail("is damaged: " + entry_name(index) + " is a picture of an unknown colour depth (" +
-                std::to_string(depth) + ")");
+                std::to_string(static_cast<std::int16_t>(depth)) + ")");
   }
   if (width < 1 || height < 1 || width > MAX_PICTURE_SIDE || height > MAX_PICTURE_SIDE) {
     return fail("is damaged: " + entry_name(index) + " is a picture of impossible size " + std::to_string(width) +
@@ -278,8 +262,7 @@ PackVerdict check_chunk(Reader& pack, const char* path, std::uint32_t type, int 
 
 // One object: its properties, its kind, then its chunk.
 PackVerdict check_object(Reader& pack, const char* path, int index, int count) {
-  const std::string truncated =
-      "is truncated: " + entry_name(index) + " of " + std::to_string(count) + " ends early";
+  const std::string truncated = "is truncated: " + entry_name(index) + " of " + std::to_string(count) + " ends early";
   std::uint32_t type = 0;
   if (!pack.u32(type)) {
     return fail(truncated);
