@@ -318,7 +318,7 @@ PackVerdict check_objects(Reader& pack, const char* path) {
     return fail("holds " + std::to_string(count) + " entries where the game needs ten pictures");
   }
   for (int index = 0; index < static_cast<int>(count); ++index) {
-    const PackVerdict verdict = check_object(pack, path, index, static_cast<int>(count));
+    PackVerdict verdict = check_object(pack, path, index, static_cast<int>(count));
     if (!verdict.ok) {
       return verdict;
     }
@@ -360,7 +360,7 @@ PackVerdict check_pack(const char* path) {
     return fail(error == ENOENT ? std::string("is missing from the game's folder")
                                 : std::string("cannot be read: ") + std::strerror(error));
   }
-  const PackVerdict verdict = check_file(raw, path);
+  PackVerdict verdict = check_file(raw, path);
   pack_fclose(raw.file);
   return verdict;
 }
