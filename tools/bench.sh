@@ -163,7 +163,7 @@ echo "== summary"
   cat "$ROWS"
   if ((MISSED)); then
     echo
-    echo "Missed: $(grep -F '**missed**' "$ROWS" | cut -d '|' -f 2 | paste -s -d ';')"
+    echo "Missed: $(grep -F '**missed**' "$ROWS" | cut -d '|' -f 2 | sed 's/^ *//; s/ *$//' | paste -s -d ';')"
   fi
 } | tee "$results/summary.md"
 ((MISSED == 0)) || E2E_FAIL_SAID=1
