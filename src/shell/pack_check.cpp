@@ -166,7 +166,8 @@ bool open_raw(const char* path, RawFile& raw) {
 }
 
 // Reads the start of the LZSS stream at `offset` in `path` until the ring's
-// last positions are written, or `expanded` bytes are out, or it ends.
+// last positions are written, or `expanded` bytes are out, or it ends; a
+// handle of its own leaves the walk's place in the file as it was.
 bool starts_soundly(const char* path, std::int64_t offset, std::int64_t expanded) {
   RawFile raw;
   if (!open_raw(path, raw)) {
