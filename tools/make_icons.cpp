@@ -1,7 +1,7 @@
 // Makes the desktop icons from the game's own pictures: a marcher under its
 // overlay, taken from the pack, scaled up and written as RGBA PNG files, and
 // the window's icon, the same picture as XPM data in a C++ source that the
-// game is built with.
+// game is built with, and as a Windows .ico for the Windows build.
 // Usage: make_icons PACK OUTPUT_DIR
 // Runs without a display: only memory bitmaps are used.
 
@@ -220,6 +220,76 @@ std::string encode_xpm_source(const Image& icon, int size) {
   return out;
 }
 
+void put16le(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32le(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16le(out, v & 0xFFFFu);
+  put16le(out, v >> 16);
+}
+
+// One picture of an .ico in the classic form every reader knows: a 32-bit
+// BGRA bitmap, bottom row first, then a 1-bit mask (all shown: the alpha
+// decides).
+std::vector<std::uint8_t> encode_ico_bitmap(const Image& icon, int size) {
+  std::vector<std::uint8_t> out;
+  const auto side = static_cast<std::uint32_t>(size);
+  const std::uint32_t mask_row_bytes = (side + 31) / 32 * 4;
+  put32le(out, 40);        // header size
+  put32le(out, side);      // width
+  put32le(out, side * 2);  // height of picture and mask together
+  put16le(out, 1);         // planes
+  put16le(out, 32);        // bits per pixel
+  put32le(out, 0);         // no compression
+  put32le(out, side * side * 4 + mask_row_bytes * side);
+  for (int i = 0; i < 4; ++i) {
+    put32le(out, 0);  // resolution and palette: unused
+  }
+  for (int y = size - 1; y >= 0; --y) {
+    for (int x = 0; x < size; ++x) {
+      const Rgba& p = icon[static_cast<std::size_t>(y) * size + x];
+      for (const double channel : {p.b, p.g, p.r, p.a}) {
+        out.push_back(static_cast<std::uint8_t>(std::lround(channel)));
+      }
+    }
+  }
+  out.insert(out.end(), static_cast<std::size_t>(mask_row_bytes) * side, 0);
+  return out;
+}
+
+// A Windows icon file: the small sizes as bitmaps, the largest as PNG, as
+// Windows keeps them itself.
+std::vector<std::uint8_t> encode_ico(const Image& figure) {
+  constexpr std::array<int, 4> ICO_SIZES{16, 32, 48, 256};
+  constexpr int PNG_FROM = 256;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (const int size : ICO_SIZES) {
+    const Image icon = icon_pixels(figure, size);
+    pictures.push_back(size >= PNG_FROM ? encode_png(icon, size) : encode_ico_bitmap(icon, size));
+  }
+  std::vector<std::uint8_t> ico;
+  put16le(ico, 0);  // reserved
+  put16le(ico, 1);  // an icon, not a cursor
+  put16le(ico, static_cast<std::uint32_t>(ICO_SIZES.size()));
+  constexpr std::uint32_t DIR_ENTRY_BYTES = 16;
+  auto offset = static_cast<std::uint32_t>(6 + DIR_ENTRY_BYTES * ICO_SIZES.size());
+  for (std::size_t i = 0; i < ICO_SIZES.size(); ++i) {
+    const auto side = static_cast<std::uint8_t>(ICO_SIZES[i] % 256);  // 0 stands for 256
+    ico.insert(ico.end(), {side, side, 0, 0});
+    put16le(ico, 1);   // planes
+    put16le(ico, 32);  // bits per pixel
+    put32le(ico, static_cast<std::uint32_t>(pictures[i].size()));
+    put32le(ico, offset);
+    offset += static_cast<std::uint32_t>(pictures[i].size());
+  }
+  for (const auto& picture : pictures) {
+    ico.insert(ico.end(), picture.begin(), picture.end());
+  }
+  return ico;
+}
+
 bool write_file(const std::string& path, const void* data, std::size_t size) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
@@ -260,6 +330,12 @@ int main(int argc, char** argv) {
   const std::string xpm_path = std::string(argv[2]) + "/window_icon_xpm.cpp";
   if (!write_file(xpm_path, xpm.data(), xpm.size())) {
     std::fprintf(stderr, "make_icons: cannot write %s\n", xpm_path.c_str());
+    return 1;
+  }
+  const std::vector<std::uint8_t> ico = encode_ico(figure);
+  const std::string ico_path = std::string(argv[2]) + "/tulka.ico";
+  if (!write_file(ico_path, ico.data(), ico.size())) {
+    std::fprintf(stderr, "make_icons: cannot write %s\n", ico_path.c_str());
     return 1;
   }
   unload_datafile(pack);
