@@ -308,25 +308,34 @@ dismiss_message() {
 # named like the game's, whose text no tool here can read: the game's
 # stderr, which holds the same line, is checked instead. It is told from the
 # game's window, if that is up, by its size. It takes Return once it has
-# the focus and Wine has seen that; keys sent before are lost.
+# the focus and Wine has seen that; a key sent before is lost, so Return
+# goes again to whatever box is up until the game ends.
+windows_message_box() {
+  local window box=""
+  for window in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null || true); do
+    xwininfo -id "$window" 2>/dev/null | grep -q -E "Width: $WINDOW_W\$" || box=$window
+  done
+  echo "$box"
+}
 dismiss_windows_message() {
-  local expected=$1 deadline=$((SECONDS + 20)) box="" window
+  local expected=$1 deadline=$((SECONDS + 20)) box=""
   while ((SECONDS < deadline)); do
-    for window in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null || true); do
-      xwininfo -id "$window" 2>/dev/null | grep -q -E "Width: $WINDOW_W\$" || box=$window
-    done
+    box=$(windows_message_box)
     [[ -n "$box" ]] && grep -q -- "$expected" "$E2E_TMP/stderr" && break
     box=""
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended without showing a message"
     sleep 0.05
   done
   [[ -n "$box" ]] || fail "no message box saying '$expected' appeared"
-  deadline=$((SECONDS + 10))
-  while xwininfo -id "$box" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "the message box did not close on Return"
-    timeout 2 xdotool windowfocus --sync "$box" 2>/dev/null || true
-    sleep 0.3
-    xdotool key Return 2>/dev/null || true
+  deadline=$((SECONDS + 15))
+  while kill -0 "$GAME_PID" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the message box did not close on Return, or the game did not end"
+    box=$(windows_message_box)
+    if [[ -n "$box" ]]; then
+      timeout 2 xdotool windowfocus --sync "$box" 2>/dev/null || true
+      sleep 0.3
+      xdotool key Return 2>/dev/null || true
+    fi
     sleep 0.5
   done
 }

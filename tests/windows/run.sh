@@ -123,6 +123,7 @@ for program in tulka.exe tests/tulka_high_heap.exe; do
   e2e "$program: title, a held click, Esc, Q" "$build/game/$program" e2e/test_title_and_play.sh
   e2e "$program: kills, a miss, a burst, game over, play again" "$build/game/$program" e2e/test_whole_game.sh
 done
+e2e "quick clicks and keys" "$exe" e2e/test_quick_input.sh ROUNDS=2 LONG_TITLE=3
 e2e "close button and Alt+F4" "$exe" e2e/test_close_button.sh
 e2e "missing and damaged packs" "$exe" e2e/test_pack_faults.sh
 e2e "displays of depth 16 and 24" "$exe" e2e/test_display_depths.sh E2E_DEPTHS="16 24"
