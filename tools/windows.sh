@@ -120,6 +120,8 @@ if [[ ! -f "$library/install/lib/liballeg.a" ]]; then
   cmake --build "$library/build" -j "$jobs" >/dev/null
   cmake --install "$library/build" >/dev/null
 fi
+# Builds of other sources or mends are of no more use.
+find "$out" -maxdepth 1 -name 'allegro-*' ! -name "allegro-$key" ! -name allegro-source -exec rm -rf {} +
 
 # 4. The game.
 echo "== tulka.exe" >&2
