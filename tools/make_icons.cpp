@@ -250,9 +250,9 @@ std::vector<std::uint8_t> encode_ico_bitmap(const Image& icon, int size) {
   for (int y = size - 1; y >= 0; --y) {
     for (int x = 0; x < size; ++x) {
       const Rgba& p = icon[static_cast<std::size_t>(y) * size + x];
-      for (const double channel : {p.b, p.g, p.r, p.a}) {
-        out.push_back(static_cast<std::uint8_t>(std::lround(channel)));
-      }
+      const std::array<double, 4> channels{p.b, p.g, p.r, p.a};
+      std::transform(channels.begin(), channels.end(), std::back_inserter(out),
+                     [](double channel) { return static_cast<std::uint8_t>(std::lround(channel)); });
     }
   }
   out.insert(out.end(), static_cast<std::size_t>(mask_row_bytes) * side, 0);
