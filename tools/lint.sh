@@ -8,7 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake -S . -B build-lint -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF -DTULKA_FUZZ=OFF \
   -DTULKA_WERROR=ON >/dev/null
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v '^tests/fuzz/')
+# tests/windows/ holds the Windows build's own programs, on Windows headers:
+# the cross compiler checks them under -Werror.
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v -e '^tests/fuzz/' -e '^tests/windows/')
 
 echo "== clang-tidy on ${#sources[@]} files"
 report=$(mktemp /tmp/tulka-lint.XXXXXX)
