@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -265,6 +267,15 @@ class Lzss {
                         static_cast<unsigned char>(((from >> 4) & 0xF0) | (last - 2))});
   }
   const std::vector<unsigned char>& bytes() const { return bytes_; }
+  // A pack compressed whole: its magic, then this stream. (Built by copies
+  // into a sized vector: GCC 12 warns falsely of an insert after a short
+  // initialiser list.)
+  std::vector<unsigned char> whole_pack() const {
+    constexpr std::array<unsigned char, 4> MAGIC{'s', 'l', 'h', '!'};
+    std::vector<unsigned char> file(MAGIC.size() + bytes_.size());
+    std::copy(bytes_.begin(), bytes_.end(), std::copy(MAGIC.begin(), MAGIC.end(), file.begin()));
+    return file;
+  }
 
  private:
   Lzss& item(bool literal, std::vector<unsigned char> data) {
@@ -301,9 +312,7 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
     for (int i = 1; i < 10; ++i) {
       stream.copy(FIRST_WRITE + HEADER, 17).copy((FIRST_WRITE + HEADER + 18) & 4095, 2);
     }
-    std::vector<unsigned char> file = {'s', 'l', 'h', '!'};
-    file.insert(file.end(), stream.bytes().begin(), stream.bytes().end());
-    return file;
+    return stream.whole_pack();
   };
   // The first picture compressed on its own: its pixel repeats the header's
   // last three bytes, copied after they were written.
@@ -339,10 +348,7 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
       {"one compressed object in a compressed pack",
        [&] {
          const std::vector<unsigned char> inner = object(sound_picture);
-         std::vector<unsigned char> file = {'s', 'l', 'h', '!'};
-         const Lzss stream = Lzss().literals({inner.begin() + 4, inner.end()});
-         file.insert(file.end(), stream.bytes().begin(), stream.bytes().end());
-         return file;
+         return Lzss().literals({inner.begin() + 4, inner.end()}).whole_pack();
        }(),
        "entry 0 is compressed inside a compressed pack"},
       {"the fuzzer's find",
