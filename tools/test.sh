@@ -4,6 +4,9 @@
 #   1b. every target built again with GCC in Release, where its optimiser
 #       warns of more;
 #   2. the same again built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2b. the unit tests that run threads (the tick counter, the input latch,
+#       the signal handlers, the live game-over screen) built with
+#       ThreadSanitizer;
 #   3. the static checks (clang-tidy, cppcheck);
 #   4. the asset pack fuzzer, for a bounded 60 seconds;
 #   5. the .deb: two builds compared, lintian, install, hardening, start from
@@ -75,6 +78,16 @@ cmake --build "$root/build-asan" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 step="2. tests of the sanitizer build"
 run_ctest "$root/build-asan"
+
+step="2b. ThreadSanitizer"
+echo "== $step"
+cmake -S "$root" -B "$root/build-tsan" -DTULKA_TSAN=ON -DTULKA_TESTS=ON -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
+cmake --build "$root/build-tsan" -j "$jobs" --target unit_tests
+# The tests that run a second thread against the game's shared state.
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan_suppressions.txt" \
+  "$root/build-tsan/tests/unit_tests" --gtest_brief=1 \
+  --gtest_filter='TickCounter.*:InputLatch.*:Ending.*:LiveGameOverTest.*'
+passed=$((passed + 1))
 
 step="3. static checks"
 echo "== $step"
