@@ -30,7 +30,7 @@ if ((${#extra[@]} > 0)); then
 fi
 
 echo "== building (Release) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
+cmake -S "$root" --preset bench >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tulka asset_pack flat_pack frame_allocations \
   bench_tick bench_frame bench_screen first_frame bare_start hunt >/dev/null
 rm -rf "$results"

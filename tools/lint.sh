@@ -6,8 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake -S . -B build-lint -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF -DTULKA_FUZZ=OFF \
-  -DTULKA_WERROR=ON >/dev/null
+cmake --preset lint >/dev/null
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v '^tests/fuzz/')
 
 echo "== clang-tidy on ${#sources[@]} files"
