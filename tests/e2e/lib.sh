@@ -55,7 +55,10 @@ e2e_cleanup() {
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""
   fi
-  if [[ -n "$E2E_TMP" && ! -e "$E2E_TMP/keep" ]]; then
+  # A failure keeps the folder with its screenshot; E2E_KEEP=1 keeps it always.
+  if [[ -n "$E2E_TMP" && ( -e "$E2E_TMP/keep" || -n "${E2E_KEEP:-}" ) ]]; then
+    echo "kept: $E2E_TMP" >&2
+  elif [[ -n "$E2E_TMP" ]]; then
     rm -rf "$E2E_TMP"
   fi
   E2E_TMP=""
