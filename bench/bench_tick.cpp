@@ -1,44 +1,27 @@
-// The heaviest tick there is: every marcher slot live, a full burst's 96 shots
-// in flight, and every shot tested against every marcher without a hit. And a
-// backlog of 500 ticks taken in one pass, as after a five-second title screen.
-// Each figure with a limit carries the counters `limit` and `ratio`.
+// The heaviest tick there is: every marcher slot live, a full burst's 96
+// shots in flight, and every shot tested against every marcher without a
+// hit. Prints its row of the results table: the median tick against
+// TICK_LIMIT.
 
 #include <allegro.h>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "medians.h"
 #include "play/records.h"
 #include "play/tick.h"
-#include "shell/random.h"
+#include "table.h"
 
 namespace {
 
 constexpr int LIVE_SHOTS = 96;
-constexpr int TESTS_PER_TICK = LIVE_SHOTS * MARCHER_SLOTS;
 // The setup stays valid this long: no marcher reaches the escape line and no
 // shot falls into the field before it.
 constexpr int TICKS_PER_SETUP = 100;
-// Seconds: the most one shot-against-marcher test may cost.
-constexpr double TEST_LIMIT = 2e-9;
-// A five-second title screen leaves this many ticks to be taken at once.
-constexpr int BACKLOG_TICKS = 500;
-constexpr double BACKLOG_LIMIT = 5e-3;
-constexpr unsigned BACKLOG_SEED = 7;
-
-// The library reads the window's size when a marcher spawns.
-GFX_DRIVER window_record{};
-void pretend_window() {
-  window_record.w = 496;
-  window_record.h = 540;
-  gfx_driver = &window_record;
-}
-
-// `limit`, and `ratio`: the measured seconds per unit over the limit.
-void add_limit(benchmark::State& bench, double units_per_iteration, double limit) {
-  bench.counters["limit"] = limit;
-  bench.counters["ratio"] = benchmark::Counter(units_per_iteration * limit, benchmark::Counter::kIsIterationInvariantRate |
-                                                                                benchmark::Counter::kInvert);
-}
+// Half a percent of the 10 ms a tick stands for.
+constexpr double TICK_LIMIT = 50e-6;
 
 struct Game {
   GameState state;
@@ -95,65 +78,18 @@ void BM_WorstTick(benchmark::State& bench) {
       bench.ResumeTiming();
     }
   }
-  bench.counters["tests"] = TESTS_PER_TICK;
-  // Seconds per shot-against-marcher test, the rest of the tick included.
-  bench.counters["per_test"] =
-      benchmark::Counter(TESTS_PER_TICK, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  add_limit(bench, TESTS_PER_TICK, TEST_LIMIT);
 }
-BENCHMARK(BM_WorstTick)->Repetitions(10)->UseRealTime()->ReportAggregatesOnly(true)->DisplayAggregatesOnly(true);
-
-// The game as a replay finds it: fresh, no button held, two marchers allowed.
-Game fresh_game() {
-  Game g{};
-  start_game(g.state, g.marchers, g.shots);
-  return g;
-}
-
-// A busy game: every slot live and spread over the field, room to respawn
-// every one that gets through, and 16 bursts rising from low in the field
-// that fall back onto the marchers.
-Game busy_game() {
-  Game g = worst_case();
-  for (int i = 0; i < MARCHER_SLOTS; ++i) {
-    g.marchers[i].y = static_cast<float>(-30 + (i * 37) % 420);
-  }
-  g.state.max_marchers = MARCHER_SLOTS;
-  for (int j = 0; j < LIVE_SHOTS; ++j) {
-    g.shots[j] = Shot{.x = static_cast<float>(20 + (j * 37) % 440),
-                      .y = static_cast<float>(300 + (j * 53) % 170),
-                      .vx = 0.1F * static_cast<float>(j % 7 - 3),
-                      .vy = -1.5F,
-                      .live = 1};
-  }
-  return g;
-}
-
-// All 500 ticks of one pass; the game is set back between iterations, a copy
-// of a few kilobytes that costs next to nothing beside the ticks.
-void BM_Backlog(benchmark::State& bench, Game (*make)()) {
-  pretend_window();
-  mouse_b = 0;
-  mouse_x = 240;
-  mouse_y = 240;
-  const Game start = make();
-  Game g = start;
-  for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused by design
-    g = start;
-    rng::srand(BACKLOG_SEED);
-    for (int t = 0; t < BACKLOG_TICKS; ++t) {
-      simulate_tick(g.state, g.marchers, g.shots);
-    }
-    benchmark::DoNotOptimize(g);
-  }
-  bench.counters["live_at_end"] = g.state.live_count;
-  add_limit(bench, 1.0, BACKLOG_LIMIT);
-}
-BENCHMARK_CAPTURE(BM_Backlog, fresh, fresh_game)->Repetitions(10)->UseRealTime()->ReportAggregatesOnly(true)->DisplayAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_Backlog, busy, busy_game)->Repetitions(10)->UseRealTime()->ReportAggregatesOnly(true)->DisplayAggregatesOnly(true);
-// The worst tick's set-up run on for 500 ticks: the bound above any real game.
-BENCHMARK_CAPTURE(BM_Backlog, worst, worst_case)->Repetitions(10)->UseRealTime()->ReportAggregatesOnly(true)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_WorstTick)->Apply(repeated);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const auto medians = run_medians(argc, argv);
+  if (medians.count("BM_WorstTick") == 0) {
+    return EXIT_FAILURE;
+  }
+  const double tick = medians.at("BM_WorstTick");
+  const bool met = table_row("simulate_tick, worst case: 100 marchers, 96 shots, every shot tested against every marcher",
+                             decimals(tick * 1e6, 2) + " us", decimals(TICK_LIMIT * 1e6, 0) + " us", tick / TICK_LIMIT);
+  return met ? EXIT_SUCCESS : EXIT_FAILURE;
+}

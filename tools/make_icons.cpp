@@ -1,7 +1,8 @@
 // Makes the desktop icons from the game's own pictures: a marcher under its
-// overlay, taken from the pack, scaled up and written as RGBA PNG files, and
-// the window's icon, the same picture as XPM data in a C++ source that the
-// game is built with.
+// overlay, taken from the pack, scaled and written as RGBA PNG files, and
+// the window's icons, the same picture in C++ sources that the game is built
+// with: as XPM data for the library's one-bit-masked icon, and in full colour
+// for the desktop's _NET_WM_ICON.
 // Usage: make_icons PACK OUTPUT_DIR
 // Runs without a display: only memory bitmaps are used.
 
@@ -30,8 +31,11 @@ constexpr int FIGURE_W = OVERLAY_W;
 constexpr int FIGURE_H = OVERLAY_H + MARCHER_H;
 constexpr int ICON_KIND = 0;
 constexpr int ICON_FRAME = 1;
-constexpr std::array<int, 2> ICON_SIZES{48, 256};
+constexpr std::array<int, 4> ICON_SIZES{16, 32, 48, 256};
 constexpr int WINDOW_ICON_SIZE = 48;
+// The sizes task bars and window lists draw; larger views take the desktop
+// icon.
+constexpr std::array<int, 3> WINDOW_ARGB_SIZES{16, 32, 48};
 // XPM has no partial transparency: a pixel at least half covered is shown.
 constexpr double XPM_OPAQUE_FROM = 127.5;
 
@@ -99,6 +103,10 @@ Image icon_pixels(const Image& figure, int size) {
   return icon;
 }
 
+// A channel as the PNG files and the window's full-colour icon store it, so
+// that the two hold the same bytes.
+std::uint8_t channel_byte(double channel) { return static_cast<std::uint8_t>(std::lround(channel)); }
+
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
   crc = ~crc;
   for (std::size_t i = 0; i < size; ++i) {
@@ -133,8 +141,7 @@ std::vector<std::uint8_t> encode_png(const Image& icon, int size) {
     for (int x = 0; x < size; ++x) {
       const Rgba& p = icon[static_cast<std::size_t>(y) * size + x];
       const std::array<double, 4> channels{p.r, p.g, p.b, p.a};
-      std::transform(channels.begin(), channels.end(), std::back_inserter(raw),
-                     [](double channel) { return static_cast<std::uint8_t>(std::lround(channel)); });
+      std::transform(channels.begin(), channels.end(), std::back_inserter(raw), channel_byte);
     }
   }
   std::vector<std::uint8_t> zlib{0x78, 0x01};
@@ -220,13 +227,49 @@ std::string encode_xpm_source(const Image& icon, int size) {
   return out;
 }
 
-bool write_file(const std::string& path, const void* data, std::size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
-    return false;
+// The window's full-colour icons as _NET_WM_ICON takes them: for each size
+// its width and height, then its pixels row by row as 0xAARRGGBB, alpha not
+// premultiplied. One item a long, since Xlib passes 32-bit property items
+// in longs.
+std::string encode_argb_source(const Image& figure) {
+  std::string out =
+      "// The window's full-colour icons, made by make_icons from Tulka.dat: do not edit.\n"
+      "#include \"shell/window_icon.h\"\n\n"
+      "const unsigned long window_icon_argb[] = {\n";
+  for (const int size : WINDOW_ARGB_SIZES) {
+    out += "    " + std::to_string(size) + ", " + std::to_string(size) + ",\n";
+    const Image icon = icon_pixels(figure, size);
+    for (int y = 0; y < size; ++y) {
+      out += "   ";
+      for (int x = 0; x < size; ++x) {
+        const Rgba& p = icon[static_cast<std::size_t>(y) * size + x];
+        const std::uint32_t argb = std::uint32_t{channel_byte(p.a)} << 24 | std::uint32_t{channel_byte(p.r)} << 16 |
+                                   std::uint32_t{channel_byte(p.g)} << 8 | std::uint32_t{channel_byte(p.b)};
+        std::array<char, 16> item{};
+        std::snprintf(item.data(), item.size(), " 0x%08X,", static_cast<unsigned>(argb));
+        out += item.data();
+      }
+      out += "\n";
+    }
   }
-  const bool written = std::fwrite(data, 1, size, out) == size;
-  return std::fclose(out) == 0 && written;
+  out +=
+      "};\n\n"
+      "const std::size_t window_icon_argb_length = sizeof window_icon_argb / sizeof window_icon_argb[0];\n";
+  return out;
+}
+
+// Writes OUTPUT_DIR/name, or says why not.
+bool write_output(const std::string& dir, const std::string& name, const void* data, std::size_t size) {
+  const std::string path = dir + "/" + name;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  bool written = out != nullptr && std::fwrite(data, 1, size, out) == size;
+  if (out != nullptr && std::fclose(out) != 0) {
+    written = false;
+  }
+  if (!written) {
+    std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
+  }
+  return written;
 }
 
 }  // namespace
@@ -248,18 +291,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Image figure = figure_pixels(pack);
+  const std::string dir = argv[2];
   for (const int size : ICON_SIZES) {
     const std::vector<std::uint8_t> png = encode_png(icon_pixels(figure, size), size);
-    const std::string path = std::string(argv[2]) + "/tulka-" + std::to_string(size) + ".png";
-    if (!write_file(path, png.data(), png.size())) {
-      std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
+    if (!write_output(dir, "tulka-" + std::to_string(size) + ".png", png.data(), png.size())) {
       return 1;
     }
   }
   const std::string xpm = encode_xpm_source(icon_pixels(figure, WINDOW_ICON_SIZE), WINDOW_ICON_SIZE);
-  const std::string xpm_path = std::string(argv[2]) + "/window_icon_xpm.cpp";
-  if (!write_file(xpm_path, xpm.data(), xpm.size())) {
-    std::fprintf(stderr, "make_icons: cannot write %s\n", xpm_path.c_str());
+  const std::string argb = encode_argb_source(figure);
+  if (!write_output(dir, "window_icon_xpm.cpp", xpm.data(), xpm.size()) ||
+      !write_output(dir, "window_icon_argb.cpp", argb.data(), argb.size())) {
     return 1;
   }
   unload_datafile(pack);

@@ -1,8 +1,9 @@
 // Paints the ten pictures of the asset pack as 24-bit BMP files, for `dat` to
 // pack. Usage: paint_pictures SOURCE_DIR PACK_LIST OUTPUT_DIR
 // The sprites come from the text pixel maps in SOURCE_DIR (assets/pictures);
-// the large pictures are painted here. Each is written under the file name
-// that PACK_LIST (assets/pack.txt) gives its entry. Runs without a display,
+// the large pictures are painted here. Each is written under its entry's
+// name in PACK_LIST (assets/pack.txt), in lower case with ".bmp", where the
+// build packs it. Runs without a display,
 // and the same sources always give the same files.
 //
 // The look: a night raid over a quiet valley. Marchers are small bright
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -550,7 +552,8 @@ bool opaque(BITMAP* b) {
   return true;
 }
 
-// The file names of the pack list, in pack order; none if it cannot be read.
+// The picture files of the pack list's entries, in pack order: each name in
+// lower case with ".bmp"; none if the list cannot be read.
 std::vector<std::string> read_pack_list(const char* path) {
   std::vector<std::string> files;
   std::ifstream in(path);
@@ -559,36 +562,19 @@ std::vector<std::string> read_pack_list(const char* path) {
   }
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line[0] != '#') {
-      files.push_back(line);
+      std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+      files.push_back(line + ".bmp");
     }
   }
   return files;
 }
 
-// One picture of the pack: its index in the game, the stem of its file name,
-// and the picture painted for it.
+// One picture of the pack: its index in the game and the picture painted
+// for it.
 struct PackEntry {
   int index;
-  const char* stem;
   BITMAP* picture;
 };
-
-// Whether the pack list names entry N "NN_STEM.bmp", where the game's index
-// puts it.
-bool pack_list_matches(const std::vector<std::string>& files, const std::array<PackEntry, PACK_PICTURES>& entries) {
-  for (const PackEntry& entry : entries) {
-    std::array<char, 8> number{};
-    std::snprintf(number.data(), number.size(), "%02d_", entry.index);
-    const std::string expected = number.data() + std::string(entry.stem) + ".bmp";
-    const std::string& listed = files[static_cast<std::size_t>(entry.index)];
-    if (listed != expected) {
-      std::fprintf(stderr, "paint_pictures: the pack list names entry %d %s, not %s\n", entry.index, listed.c_str(),
-                   expected.c_str());
-      return false;
-    }
-  }
-  return true;
-}
 
 bool save(BITMAP* b, const std::string& dir, const std::string& file) {
   const std::string path = dir + "/" + file;
@@ -654,20 +640,17 @@ int main(int argc, char** argv) {
   }
 
   const std::array<PackEntry, PACK_PICTURES> entries{{
-      {PIC_FIELD, "field", field},
-      {SHEET_OVERLAY, "overlay", overlay},
-      {PIC_POINTER, "pointer", pointer},
-      {PIC_GAME_OVER, "game_over", game_over},
-      {PIC_PANEL, "panel", panel},
-      {PIC_TITLE, "title", title},
-      {SHEET_DIGITS, "digits", digits},
-      {PIC_BUTTON_AGAIN, "button_again", again},
-      {PIC_BUTTON_QUIT, "button_quit", quit},
-      {SHEET_MARCHER, "marchers", sheet},
+      {PIC_FIELD, field},
+      {SHEET_OVERLAY, overlay},
+      {PIC_POINTER, pointer},
+      {PIC_GAME_OVER, game_over},
+      {PIC_PANEL, panel},
+      {PIC_TITLE, title},
+      {SHEET_DIGITS, digits},
+      {PIC_BUTTON_AGAIN, again},
+      {PIC_BUTTON_QUIT, quit},
+      {SHEET_MARCHER, sheet},
   }};
-  if (!pack_list_matches(files, entries)) {
-    return 1;
-  }
   for (const PackEntry& entry : entries) {
     if (!save(entry.picture, out, files[static_cast<std::size_t>(entry.index)])) {
       return 1;

@@ -18,24 +18,9 @@ start_game
 wait_for_window
 
 # Prints "x y" of a point on a marcher's body, lowest marcher first, found by
-# the red middle stripe of its canopy between two cream ones: the body's
-# top is 38 rows under the canopy's, and the point lies a little low, since
-# the marcher goes on falling while the screenshot is read.
+# the red middle stripe of its canopy between two cream ones.
 find_marcher() {
-  import -window "$GAME_WINDOW" -depth 8 ppm:- | perl -e '
-    binmode STDIN; local $/; my $d = <STDIN>;
-    $d =~ s/\AP6\s+(\d+)\s+(\d+)\s+255\s//s or exit; my $w = $1;
-    sub px { my ($x, $y) = @_; return join(",", unpack("C3", substr($d, ($y * $w + $x) * 3, 3))); }
-    sub red { return px(@_) eq "234,74,66"; }
-    sub cream { return px(@_) eq "252,248,236"; }
-    for (my $y = 400; $y >= 1; $y--) {
-      for (my $x = 16; $x < 464; $x++) {
-        next unless red($x, $y) && !red($x, $y - 1) && red($x, $y + 3);
-        my ($l, $r) = ($x, $x); $l-- while red($l - 1, $y + 3); $r++ while red($r + 1, $y + 3);
-        next unless $r - $l >= 6 && $r - $l <= 12 && cream($l - 1, $y + 3) && cream($r + 1, $y + 3);
-        printf "%d %d\n", ($l + $r) / 2 + 1, $y + 60; exit;
-      }
-    }'
+  timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 ppm:- | read_frame canopy 234,74,66 252,248,236
 }
 
 # The colours of the shipped pictures that tell the screens apart: the

@@ -13,7 +13,11 @@
 //         picture shows (given as the colour of its top-left pixel), it
 //         presses P.
 //
-// Prints one line a run: "game MS KB" or "bare MS KB" (KB is 0 for reload).
+// Shows one line a run on stderr, "game MS KB" or "bare MS KB" (KB is 0 for
+// reload), then prints its rows of the results table (table.h): the game's
+// times over the library alone's, fastest runs and medians, against
+// BESIDE_BARE_LIMIT; for start, also the game's median against
+// START_LIMIT_MS and the peak memory of both.
 //
 // The window is looked for, and its pixels read with XGetImage, once per
 // POLL_INTERVAL: each poll is a few round trips to the server and a read of
@@ -33,6 +37,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -41,9 +46,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "play/game.h"
 #include "shell/shell.h"
+#include "table.h"
 
 namespace {
 
@@ -58,6 +65,11 @@ constexpr int WHITE_NEEDED = 60;
 constexpr unsigned long WHITE = 0xFFFFFF;
 constexpr int GAME_OVER_PROBE_X = 10;
 constexpr int GAME_OVER_PROBE_Y = 10;
+
+constexpr double START_LIMIT_MS = 150.0;
+// The game may take a tenth longer than the library alone.
+constexpr double BESIDE_BARE_LIMIT = 1.10;
+constexpr double KB_PER_MIB = 1024.0;
 
 struct Timing {
   bool ok = false;
@@ -250,6 +262,58 @@ unsigned long parse_rgb(const char* text) {
   return (red << 16) | (green << 8) | blue;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::vector<double> times(const std::vector<Timing>& runs) {
+  std::vector<double> ms;
+  ms.reserve(runs.size());
+  for (const Timing& t : runs) {
+    ms.push_back(t.ms);
+  }
+  return ms;
+}
+
+// The rows of the results table; false if a figure misses its limit.
+bool print_rows(const std::string& what, bool reload, const std::vector<Timing>& game, const std::vector<Timing>& bare) {
+  const std::vector<double> game_ms = times(game);
+  const std::vector<double> bare_ms = times(bare);
+  const std::string rounds = std::to_string(game.size());
+  bool met = true;
+  if (!reload) {
+    const double ms = median(game_ms);
+    met &= table_row(what + " on screen, median of " + rounds,
+                     decimals(ms, 1) + " ms (from " + decimals(*std::min_element(game_ms.begin(), game_ms.end()), 1) +
+                         " to " + decimals(*std::max_element(game_ms.begin(), game_ms.end()), 1) + ")",
+                     decimals(START_LIMIT_MS, 0) + " ms", ms / START_LIMIT_MS);
+  }
+  const auto beside_bare = [&](const std::string& how, double game_pick, double bare_pick) {
+    const double ratio = game_pick / bare_pick;
+    met &= table_row(what + ", the game over the library alone (bare_start), " + how + " of " + rounds +
+                         " each, taking turns",
+                     decimals(ratio, 3) + " (" + decimals(game_pick, 1) + " ms vs " + decimals(bare_pick, 1) + " ms)",
+                     decimals(BESIDE_BARE_LIMIT, 2), ratio / BESIDE_BARE_LIMIT);
+  };
+  beside_bare("fastest runs", *std::min_element(game_ms.begin(), game_ms.end()),
+              *std::min_element(bare_ms.begin(), bare_ms.end()));
+  beside_bare("medians", median(game_ms), median(bare_ms));
+  if (!reload) {
+    const auto peak = [](const std::vector<Timing>& runs) {
+      std::vector<double> kb;
+      kb.reserve(runs.size());
+      for (const Timing& t : runs) {
+        kb.push_back(static_cast<double>(t.peak_kb));
+      }
+      return median(kb) / KB_PER_MIB;
+    };
+    table_row("peak memory (VmHWM) at the first title frame, median",
+              decimals(peak(game), 1) + " MiB (the library alone: " + decimals(peak(bare), 1) + " MiB)");
+  }
+  return met;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,6 +335,7 @@ int main(int argc, char** argv) {
   XSetErrorHandler(ignore_errors);
 
   const std::array<const char*, 2> names{"game", "bare"};
+  std::array<std::vector<Timing>, 2> runs;
   for (int round = 0; round < rounds; ++round) {
     // Each goes first in every other round.
     for (int turn = 0; turn < 2; ++turn) {
@@ -292,10 +357,13 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return EXIT_FAILURE;
       }
-      std::printf("%s %.2f %ld\n", names[which], timing.ms, timing.peak_kb);
-      std::fflush(stdout);
+      std::fprintf(stderr, "%s %.2f %ld\n", names[which], timing.ms, timing.peak_kb);
+      runs[which].push_back(timing);
     }
   }
   XCloseDisplay(display);
-  return EXIT_SUCCESS;
+  return print_rows(reload ? "from P on the game-over screen to the next title frame" : "start-up to the first title frame",
+                    reload, runs[0], runs[1])
+             ? EXIT_SUCCESS
+             : EXIT_FAILURE;
 }

@@ -1,5 +1,6 @@
 #include "play/game.h"
 
+#include <algorithm>
 #include <string>
 
 #include "play/records.h"
@@ -28,6 +29,12 @@ bool show_title_screen() {
 
 }  // namespace
 
+std::string pack_problem(std::string_view reason) {
+  return std::string("The asset pack \"") + PACK_FILE + "\" " + std::string(reason) +
+         ". The game cannot run without it. Start the game from a folder that holds a good copy of " + PACK_FILE +
+         ", or install the game again.";
+}
+
 bool replace_asset_pack() {
   if (asset_pack != nullptr) {
     unload_datafile(asset_pack);
@@ -36,9 +43,7 @@ bool replace_asset_pack() {
   PackVerdict verdict;
   asset_pack = load_checked_pack(PACK_FILE, verdict);
   if (asset_pack == nullptr) {
-    const std::string line = std::string("The asset pack \"") + PACK_FILE + "\" " + verdict.reason +
-                             ". The game cannot run without it.";
-    report_problem(line.c_str());
+    report_problem(pack_problem(verdict.reason).c_str());
     return false;
   }
   return true;
@@ -48,6 +53,14 @@ void set_up_play(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
   take_all_ticks();
   drop_latched_presses();
   start_game(state, marchers, shots);
+}
+
+std::int32_t play_counted_ticks(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
+  const std::int32_t ticks = std::min(take_all_ticks(), MAX_TICKS_PER_PASS);
+  for (std::int32_t i = 0; i < ticks; ++i) {
+    simulate_tick(state, marchers, shots);
+  }
+  return ticks;
 }
 
 void compose_title(BITMAP* target) {
@@ -83,10 +96,7 @@ int play_game() {
       if (tick_count.load() == 0) {
         rest(1);
       }
-      const std::int32_t ticks = take_all_ticks();
-      for (std::int32_t i = 0; i < ticks; ++i) {
-        simulate_tick(state, marchers, shots);
-      }
+      play_counted_ticks(state, marchers, shots);
       draw_field(state, marchers, shots);
       if (key[KEY_ESC] != 0 || take_key_press(KEY_ESC)) {
         break;

@@ -1,6 +1,10 @@
 #pragma once
 // The driver of one game: pack, title screen, frame loop, game-over screen.
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "play/records.h"
 #include "play/version.h"
 #include "view/game_over.h"
@@ -14,8 +18,26 @@ inline constexpr const char* VERSION_TEXT = "Version: " TULKA_VERSION;
 inline constexpr int VERSION_X = 25;
 inline constexpr int VERSION_Y = 150;
 
+// The most ticks one pass of the frame loop simulates; the rest of the count
+// is dropped. On purpose, not a lost tick: a pass lasts one frame, under half
+// a millisecond at worst with the busiest tick under 10 us, so only a process
+// that did not run for half a second (stopped with Ctrl-Z or by a debugger,
+// on a paused machine, starved) finds this many waiting. Without the bound
+// the pause would be played in one go, unseen, and a long one would freeze
+// the window while it was worked off. Every backlog a running game meets
+// stays far below it and is played whole.
+inline constexpr std::int32_t MAX_TICKS_PER_PASS = 50;
+
+// Takes every tick counted since the last pass and simulates them, at most
+// MAX_TICKS_PER_PASS of them. Returns how many it simulated.
+std::int32_t play_counted_ticks(GameState& state, MarcherSlots& marchers, ShotSlots& shots);
+
 // Runs one game and returns what the player chose next.
 int play_game();
+
+// The text of the problem when the pack is unusable, from the reason the
+// check gives: what is wrong, then what the player can do about it.
+std::string pack_problem(std::string_view reason);
 
 // Releases the previous game's pack and loads "Tulka.dat" afresh, after
 // checking it. On failure it tells the player and returns false.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 
 #include "shell/input_latch.h"
 
@@ -171,77 +170,19 @@ void handle_mouse(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
   }
 }
 
-// The shot hit boxes of all marcher slots, in double, made once per tick for
-// the shot step. Up to 100 shots test against all of them, and nearly every
-// test misses, so the boxes are kept two to a vector and tested without
-// branches; only a shot that hits somewhere is looked at slot by slot. A
-// marcher that is not live gets a box that holds nothing.
-using DoublePair = double __attribute__((vector_size(16)));
-using MaskPair = std::int64_t __attribute__((vector_size(16)));
-constexpr int PAIRS = MARCHER_SLOTS / 2;
-static_assert(MARCHER_SLOTS % 2 == 0);
-
-struct ShotTargets {
-  std::array<DoublePair, PAIRS> left;
-  std::array<DoublePair, PAIRS> right;
-  std::array<DoublePair, PAIRS> top;
-  std::array<DoublePair, PAIRS> bottom;
-
-  void set(int slot, const Marcher& marcher) {
-    if (marcher.live == 0) {
-      clear(slot);
-      return;
+// The lowest-numbered live marcher whose shot hit box holds the point, or null.
+Marcher* marcher_under_shot(MarcherSlots& marchers, double x, double y) {
+  for (Marcher& marcher : marchers) {
+    const auto left = static_cast<double>(marcher.x);
+    const auto top = static_cast<double>(marcher.y);
+    if (marcher.live != 0 && left + HIT_LEFT < x && x < left + HIT_RIGHT && top < y && y < top + SHOT_HIT_HEIGHT) {
+      return &marcher;
     }
-    const auto x = static_cast<double>(marcher.x);
-    const auto y = static_cast<double>(marcher.y);
-    left[slot / 2][slot % 2] = x + HIT_LEFT;
-    right[slot / 2][slot % 2] = x + HIT_RIGHT;
-    top[slot / 2][slot % 2] = y;
-    bottom[slot / 2][slot % 2] = y + SHOT_HIT_HEIGHT;
   }
-
-  // No point lies strictly between these.
-  void clear(int slot) {
-    left[slot / 2][slot % 2] = std::numeric_limits<double>::infinity();
-    right[slot / 2][slot % 2] = -std::numeric_limits<double>::infinity();
-    top[slot / 2][slot % 2] = 0.0;
-    bottom[slot / 2][slot % 2] = 0.0;
-  }
-
-  MaskPair holds(int pair, DoublePair x, DoublePair y) const {
-    return (left[pair] < x) & (x < right[pair]) & (top[pair] < y) & (y < bottom[pair]);
-  }
-
-  // The lowest slot whose box holds the point, or -1.
-  int first_holding(double x, double y) const {
-    const DoublePair xs = {x, x};
-    const DoublePair ys = {y, y};
-    // A lane that holds the point is -1: the count goes up by one per box.
-    MaskPair count = {0, 0};
-    for (int pair = 0; pair < PAIRS; ++pair) {
-      count -= holds(pair, xs, ys);
-    }
-    if ((count[0] | count[1]) == 0) {
-      return -1;
-    }
-    for (int pair = 0; pair < PAIRS; ++pair) {
-      const MaskPair hit = holds(pair, xs, ys);
-      if (hit[0] != 0) {
-        return 2 * pair;
-      }
-      if (hit[1] != 0) {
-        return 2 * pair + 1;
-      }
-    }
-    return -1;
-  }
-};
+  return nullptr;
+}
 
 void fly_shots(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
-  ShotTargets targets;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled right below
-  for (int m = 0; m < MARCHER_SLOTS; ++m) {
-    targets.set(m, marchers[m]);
-  }
   for (Shot& shot : shots) {
     if (shot.live == 0) {
       continue;
@@ -250,10 +191,9 @@ void fly_shots(GameState& state, MarcherSlots& marchers, ShotSlots& shots) {
     if (shot.live == 0) {
       continue;
     }
-    const int hit = targets.first_holding(static_cast<double>(shot.x), static_cast<double>(shot.y));
-    if (hit >= 0) {
-      kill_marcher(state, marchers[hit], SHOT_GROWTH_FACTOR);
-      targets.clear(hit);
+    Marcher* hit = marcher_under_shot(marchers, static_cast<double>(shot.x), static_cast<double>(shot.y));
+    if (hit != nullptr) {
+      kill_marcher(state, *hit, SHOT_GROWTH_FACTOR);
       shot.x = SPENT_POSITION;
       shot.y = SPENT_POSITION;
       shot.vx = 0.0F;

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::array<int, 3> ENDING_SIGNALS{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 5> CRASH_SIGNALS{SIGSEGV, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 constexpr int DISPLAY_GONE_STATUS = 1;
 
 // Written in the handler, so lock-free atomics only.
@@ -80,6 +81,15 @@ int on_display_gone(Display* display) {
 }
 
 }  // namespace
+
+void restore_crash_signals() {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  for (const int signal_number : CRASH_SIGNALS) {
+    sigaction(signal_number, &fallback, nullptr);
+  }
+}
 
 void install_ending_handlers() {
   struct sigaction action {};

@@ -14,6 +14,14 @@
 // words and ends the process at once instead: with the display gone there
 // is nothing left to release in order.
 
+// The library's X driver also takes SIGSEGV, SIGFPE, SIGILL, SIGABRT and
+// SIGQUIT, and shuts itself down from its handler: a crash then often ended
+// as an abort inside that shutdown, far from the fault. Called once, right
+// after allegro_init, this gives those five their default actions back, so
+// a crash ends the process by its own signal, with a core dump where the
+// system keeps them.
+void restore_crash_signals();
+
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP and of a lost X
 // connection. The first signal of a kind sets close_requested; a second of
 // the same kind before the game has ended ends the process at once.

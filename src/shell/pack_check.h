@@ -1,13 +1,10 @@
 #pragma once
 // Checks an asset pack before load_datafile sees it. The library's loader
 // trusts every size, kind and depth in the file and crashes on damaged ones,
-// so the file is walked here first with the library's own readers, object
-// by object, and every value the loader would trust is checked on the way.
-// Where the file is stored plainly, the walk reads the headers and seeks
-// over the pixels, whose count the headers fix, so the check costs a few
-// reads beside the loader's; compressed data is read through as the loader
-// reads it, after the start of each compressed stream has been read raw to
-// make sure it decodes the same way on every read.
+// so the file is walked here first, object by object, as the loader would
+// read it, and every value the loader would trust is checked on the way.
+// Plain pixels are seeked over, since the headers fix their count;
+// compressed data is expanded as the library expands it.
 
 #include <allegro.h>
 
@@ -26,11 +23,6 @@ inline constexpr int MAX_PICTURE_SIDE = 4096;
 
 // The file as load_datafile would read it.
 PackVerdict check_pack(const char* path);
-
-// The same check, with every byte read through the library's chunk reader
-// even where the file is plain: the slow road that check_pack must agree
-// with.
-PackVerdict check_pack_by_reading(const char* path);
 
 // What a loaded pack must hold: ten bitmaps first.
 PackVerdict check_loaded_pack(const DATAFILE* pack);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "shell/color_depth.h"
 #include "shell/globals.h"
@@ -20,6 +21,7 @@ bool start_system() {
                  allegro_error[0] != '\0' ? allegro_error : "no system driver could be used");
     return false;
   }
+  restore_crash_signals();  // allegro_init took them
   install_keyboard();
   install_mouse();
   title_window();  // allegro_init titled it after the binary
@@ -27,9 +29,7 @@ bool start_system() {
   install_input_latch();
   set_color_depth(window_color_depth(desktop_color_depth()));
   if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WINDOW_W, WINDOW_H, 0, 0) != 0) {
-    std::fprintf(stderr, "tulka: the game window could not be opened: %s\n", allegro_error);
-    // The error text is data, never a format.
-    allegro_message("%s\n", allegro_error);
+    report_problem(window_problem(allegro_error).c_str());
     allegro_exit();
     return false;
   }
@@ -42,7 +42,7 @@ bool prepare_run() {
   rng::srand(static_cast<std::uint32_t>(std::time(nullptr)));
   back_buffer = create_bitmap(SCREEN_W, SCREEN_H);
   if (back_buffer == nullptr) {
-    report_problem("There is not enough memory for the game's picture buffer.");
+    report_problem(MEMORY_PROBLEM);
     return false;
   }
   // A new bitmap holds whatever memory held; the title never clears the strip.
@@ -62,9 +62,53 @@ void end_run() {
   allegro_exit();
 }
 
+std::string window_problem(std::string_view library_error) {
+  return std::string("The game window could not be opened (") +
+         std::string(library_error.empty() ? std::string_view("no reason given") : library_error) +
+         "). The game needs a desktop that can show a window of " + std::to_string(WINDOW_W) + " x " +
+         std::to_string(WINDOW_H) + " pixels: check the display's settings, then start the game again.";
+}
+
 void report_problem(const char* line) {
   std::fprintf(stderr, "tulka: %s\n", line);
+  const std::string lines = break_into_lines(line);
   end_at_once_on_signal(true);
-  allegro_message("%s\n", line);
+  allegro_message("%s\n", lines.c_str());
   end_at_once_on_signal(false);
+}
+
+std::string break_into_lines(std::string_view text, std::size_t limit) {
+  std::string out;
+  std::size_t line_length = 0;
+  bool line_has_words = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '\n') {
+      out += '\n';
+      line_length = 0;
+      line_has_words = false;
+      ++at;
+      continue;
+    }
+    if (text[at] == ' ') {
+      ++at;
+      continue;
+    }
+    const std::size_t end = text.find_first_of(" \n", at);
+    const std::string_view word = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    if (line_has_words && line_length + 1 + word.size() > limit) {
+      out += '\n';
+      line_length = 0;
+      line_has_words = false;
+    }
+    if (line_has_words) {
+      out += ' ';
+      ++line_length;
+    }
+    out += word;
+    line_length += word.size();
+    line_has_words = true;
+    at += word.size();
+  }
+  return out;
 }

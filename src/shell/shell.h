@@ -1,6 +1,10 @@
 #pragma once
 // Start-up and shutdown of one run of the program.
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 inline constexpr int WINDOW_W = 496;
 inline constexpr int WINDOW_H = 540;
 
@@ -15,6 +19,23 @@ bool prepare_run();
 // Releases the pack, back_buffer and the library, in that order.
 void end_run();
 
-// Tells the player about a problem that ends the game: on stderr and in a
-// message box.
+// Tells the player about a problem that ends the game: on stderr in one
+// line, and in a message box broken into lines.
 void report_problem(const char* line);
+
+// The texts of the problems that end the game before play: what is wrong,
+// then what the player can do about it.
+std::string window_problem(std::string_view library_error);
+inline constexpr const char* MEMORY_PROBLEM =
+    "There is not enough memory for the game's picture buffer. Close some other programs, then start the game "
+    "again.";
+
+// The message box does not wrap: it grows with its longest line up to a
+// width of its own and cuts every line there (about 70 characters of its
+// font). Lines of at most this many characters are seen whole.
+inline constexpr std::size_t MESSAGE_LINE_LIMIT = 60;
+
+// `text` broken at spaces into lines of at most `limit` characters, joined
+// by '\n'. A word longer than the limit stands whole on a line of its own;
+// line breaks already in the text are kept.
+std::string break_into_lines(std::string_view text, std::size_t limit = MESSAGE_LINE_LIMIT);

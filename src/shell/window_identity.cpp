@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 #ifdef ALLEGRO_WITH_XWINDOWS
+#include <X11/Xatom.h>
 #include <xalleg.h>
 
 #include "shell/window_icon.h"
@@ -9,6 +10,24 @@
 // The XPM the library turns into the window's icon when it opens the window;
 // no header of the library declares it.
 extern "C" void* allegro_icon;
+
+namespace {
+
+// The library's icon has a one-bit mask, which cuts its soft edges; desktops
+// that read _NET_WM_ICON show this full-colour one instead. Set before the
+// window is first shown, so that the desktop has it from the start.
+void give_window_full_colour_icon() {
+  XLOCK();  // the library's input thread talks to the display too
+  if (_xwin.display != nullptr && _xwin.wm_window != None) {
+    const Atom net_wm_icon = XInternAtom(_xwin.display, "_NET_WM_ICON", False);
+    XChangeProperty(_xwin.display, _xwin.wm_window, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(window_icon_argb),
+                    static_cast<int>(window_icon_argb_length));
+  }
+  XUNLOCK();
+}
+
+}  // namespace
 #endif
 
 void identify_window() {
@@ -19,4 +38,9 @@ void identify_window() {
 #endif
 }
 
-void title_window() { set_window_title(WINDOW_TITLE); }
+void title_window() {
+  set_window_title(WINDOW_TITLE);
+#ifdef ALLEGRO_WITH_XWINDOWS
+  give_window_full_colour_icon();
+#endif
+}

@@ -11,6 +11,7 @@ inline constexpr const char* WINDOW_RES_CLASS = "Tulka";
 // Call before allegro_init, which creates the window, hidden, with them.
 void identify_window();
 
-// Titles the window. Call after allegro_init, which titles it after the
-// binary.
+// Titles the window and, where the desktop takes one, gives it its icon in
+// full colour. Call after allegro_init, which titles it after the binary,
+// and before set_gfx_mode shows it.
 void title_window();

@@ -310,7 +310,23 @@ tap_key() {
 # new screenshot, kept in $E2E_TMP/frame.ppm.
 read_panel() {
   timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm"
-  read -r SCORE COMBO MINES <<<"$(perl "$(dirname "${BASH_SOURCE[0]}")/read_frame.pl" panel <"$E2E_TMP/frame.ppm")"
+  read -r SCORE COMBO MINES <<<"$(read_frame panel <"$E2E_TMP/frame.ppm")"
+}
+
+# Reads a screenshot of the flat pack, a PPM on stdin:
+#   read_frame panel    -> "score combo mines", each a number or "-"
+#   read_frame marcher  -> "left top" of one wholly visible marcher body
+#   read_frame count R,G,B X Y W H -> pixels of that colour in the rectangle
+# The reader is read_frame.cpp, built on first use into the temporary
+# folder under a name that changes with its source.
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+FRAME_READER=${TMPDIR:-/tmp}/tulka-read-frame-$(sha256sum <"$E2E_DIR/read_frame.cpp" | cut -c 1-16)
+read_frame() {
+  if [[ ! -x "$FRAME_READER" ]]; then
+    "${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Werror -o "$FRAME_READER.$$" "$E2E_DIR/read_frame.cpp"
+    mv -f "$FRAME_READER.$$" "$FRAME_READER"
+  fi
+  "$FRAME_READER" "$E2E_DIR/flat_colours.txt" "$@"
 }
 
 # Starts the game under ltrace, which records the calls that release the
@@ -389,4 +405,25 @@ reach_screen() {
   fi
   leave_title 20
   [[ "$1" == play ]] || end_game
+}
+
+# Starts openbox on the test's display and waits until it manages windows;
+# it is stopped at exit.
+WM_PID=""
+start_window_manager() {
+  openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
+  WM_PID=$!
+  E2E_AT_EXIT+=(stop_window_manager)
+  local deadline=$((SECONDS + 10))
+  until wmctrl -m >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "the window manager did not start: $(cat "$E2E_TMP/wm.log")"
+    sleep 0.1
+  done
+}
+stop_window_manager() {
+  if [[ -n "$WM_PID" ]]; then
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
+    WM_PID=""
+  fi
 }

@@ -2,7 +2,8 @@
 # Builds a pack of flat colours for the end-to-end tests, so that one pixel
 # of a screenshot tells which picture, cell or state was drawn there. The
 # colours are those of flat_colours.txt; the pictures are packed in the order
-# and under the names of the game's own pack list, assets/pack.txt.
+# and under the names of the game's own pack list, assets/pack.txt, as the
+# game's pack is.
 # Usage: make_flat_pack.sh OUTPUT.dat
 source "$(dirname "$0")/lib.sh"
 out=$(realpath -m "$1")
@@ -13,13 +14,13 @@ remove_dir() { rm -rf "$dir"; }
 E2E_AT_EXIT+=(remove_dir)
 mask='rgb(255,0,255)'
 
-picture() {  # picture STEM: where to write the picture of that pack entry
-  local file
-  file=$(grep -E -x "[0-9]+_$1\.bmp" "$pack_list") || {
+picture() {  # picture STEM: where to write the picture of the entry PIC_STEM or SHEET_STEM
+  local name
+  name=$(grep -E -x "(PIC|SHEET)_${1^^}" "$pack_list") || {
     echo "make_flat_pack.sh: $pack_list names no $1 picture" >&2
     return 1
   }
-  echo "BMP3:$dir/$file"
+  echo "BMP3:$dir/${name,,}.bmp"
 }
 
 flat() {  # flat STEM W H: a picture wholly in the colour of the same name
@@ -49,13 +50,15 @@ convert -size 200x80 "xc:rgb(${FLAT[again]})" -fill "rgb(${FLAT[again_lit]})" -d
 path=$(picture button_quit)
 convert -size 200x80 "xc:rgb(${FLAT[quit]})" -fill "rgb(${FLAT[quit_lit]})" -draw 'rectangle 0,40 199,79' -type TrueColor "$path"
 # Marchers: one colour per kind row.
-path=$(picture marchers)
+path=$(picture marcher)
 convert -size 208x120 "xc:rgb(${FLAT[marcher_0]})" \
   -fill "rgb(${FLAT[marcher_1]})" -draw 'rectangle 0,30 207,59' \
   -fill "rgb(${FLAT[marcher_2]})" -draw 'rectangle 0,60 207,89' \
   -fill "rgb(${FLAT[marcher_3]})" -draw 'rectangle 0,90 207,119' -type TrueColor "$path"
 
-mapfile -t files < <(grep -v -e '^#' -e '^$' "$pack_list")
+mapfile -t names < <(grep -v -e '^#' -e '^$' "$pack_list")
+files=("${names[@],,}")
+files=("${files[@]/%/.bmp}")
 for file in "${files[@]}"; do
   [[ -f "$dir/$file" ]] || { echo "make_flat_pack.sh: no picture made for $file" >&2; exit 1; }
 done

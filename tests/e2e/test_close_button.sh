@@ -9,15 +9,7 @@ e2e_begin
 mkdir "$E2E_TMP/run"
 cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 
-openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
-WM_PID=$!
-stop_window_manager() { kill "$WM_PID" 2>/dev/null || true; }
-E2E_AT_EXIT+=(stop_window_manager)
-deadline=$((SECONDS + 10))
-until wmctrl -m >/dev/null 2>&1; do
-  ((SECONDS < deadline)) || fail "the window manager did not start"
-  sleep 0.1
-done
+start_window_manager
 
 # The game runs under ltrace, which records its calls that release things.
 for screen in title play game_over; do

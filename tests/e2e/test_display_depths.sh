@@ -4,7 +4,6 @@
 # around it, on the title, in play and on the game-over screen.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
-READ="$(dirname "$0")/read_frame.pl"
 MASK=255,0,255
 
 # No pixel of the mask colour, and the box of the pointer at (px, py)
@@ -13,7 +12,7 @@ check_masks() {  # check_masks WHERE BX BY PX PY
   local n
   # One screenshot, counted here: a text dump of the whole window is slow.
   timeout 10 import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm" || fail "no screenshot"
-  n=$(perl "$READ" count "$MASK" 0 0 496 540 <"$E2E_TMP/frame.ppm")
+  n=$(read_frame count "$MASK" 0 0 496 540 <"$E2E_TMP/frame.ppm")
   ((n == 0)) || fail "$1 at depth $E2E_DEPTH: $n pixels of the mask colour"
   local backdrop
   backdrop=$(pixel "$2" "$3")

@@ -7,7 +7,6 @@
 # have come since the click.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
-READ="$(dirname "$0")/read_frame.pl"
 e2e_begin
 GIVE_UP=$((SECONDS + 100))
 FRAME="$E2E_TMP/frame.ppm"
@@ -66,12 +65,12 @@ kill_quickly() {  # kill_quickly KILLS
   for ((try = 0; kills < $1 && try < 40; ++try)); do
     time_left
     timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$FRAME"
-    found=$(perl "$READ" marcher <"$FRAME")
+    found=$(read_frame marcher <"$FRAME")
     if [[ -z "$found" ]]; then
       sleep 0.05
       continue
     fi
-    read -r SCORE COMBO MINES <<<"$(perl "$READ" panel <"$FRAME")"
+    read -r SCORE COMBO MINES <<<"$(read_frame panel <"$FRAME")"
     before_score=$SCORE before_combo=$COMBO
     read -r left top <<<"$found"
     quick_click 1 $((left + 13)) $((top + 23))
@@ -114,11 +113,11 @@ for ((round = 1; round <= ROUNDS; ++round)); do
   if ((round == ROUNDS)); then
     read_panel
     # Marchers enter above the field; none can be lower than this yet.
-    reach=$(awk -v a="$clicked_at" -v b="$EPOCHREALTIME" -v v="$FASTEST_PER_SECOND" 'BEGIN { print int((b - a) * v) + 1 }')
+    reach=$(((${EPOCHREALTIME/./} - ${clicked_at/./}) * FASTEST_PER_SECOND / 1000000 + 1))
     ((reach < 480)) || fail "the screenshot came too late to tell: $reach"
     deep=0
     for body in "${BODIES[@]}"; do
-      deep=$((deep + $(perl "$READ" count "$body" 0 "$reach" 480 $((480 - reach)) <"$FRAME")))
+      deep=$((deep + $(read_frame count "$body" 0 "$reach" 480 $((480 - reach)) <"$FRAME")))
     done
     cp "$FRAME" "$E2E_TMP/after_long_title.ppm"
     echo "first frame after a ${LONG_TITLE} s title: mines $MINES, marcher pixels below row $reach: $deep"

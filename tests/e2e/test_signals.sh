@@ -4,9 +4,18 @@
 # buffer, then the library; and the game then dies of the signal, so that
 # whoever started it learns why. No message from the library's own handler.
 # A signal while a message box holds the game ends it at once.
+# On the same three screens, a crash signal (SIGSEGV, SIGFPE, SIGILL,
+# SIGABRT, SIGQUIT, and SIGBUS, which the library never took) ends the game
+# by itself, at once, with no word from the library: the default action, so
+# a crash report points at the fault.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 END_LIMIT_MS=1000
+# The test looks for the signal, not for a core file.
+ulimit -c 0
+# AddressSanitizer takes SIGBUS for a report of its own where nothing else
+# has taken it; here the signal itself is looked for.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_sigbus=0"
 e2e_begin
 mkdir "$E2E_TMP/run"
 cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
@@ -29,7 +38,7 @@ send_and_expect() {
 
 echo "| screen      | signal  | exit | time to end |"
 for screen in title play game_over; do
-  for signal in INT TERM HUP; do
+  for signal in INT TERM HUP SEGV FPE ILL ABRT QUIT BUS; do
     start_game
     wait_for_window 20
     reach_screen "$screen"

@@ -11,7 +11,7 @@ ALLOWED_GROWTH_KB=1024
 e2e_begin
 start_game_with_pack "$FLAT_PACK"
 
-peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$GAME_PID/status"; }
+peak_kb() { sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$GAME_PID/status"; }
 
 for game in $(seq 1 "$GAMES"); do
   leave_title

@@ -8,7 +8,6 @@
 # pointer is read from the compositor's protocol log and printed.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
-READ="$(dirname "$0")/read_frame.pl"
 command -v weston >/dev/null && command -v Xwayland >/dev/null || {
   echo "SKIP: weston and Xwayland are not installed"
   exit 77
@@ -110,7 +109,7 @@ wait_for_pixel 5 470 "$FLAT_FIELD" 10
 killed=0
 for ((try = 0; try < 30 && !killed; ++try)); do
   grab
-  found=$(perl "$READ" marcher <"$E2E_TMP/frame.ppm")
+  found=$(read_frame marcher <"$E2E_TMP/frame.ppm")
   if [[ -z "$found" ]]; then
     sleep 0.1
     continue
@@ -119,7 +118,7 @@ for ((try = 0; try < 30 && !killed; ++try)); do
   hold_click 1 $((left + 13)) $((top + 23))
   sleep 0.2
   grab
-  read -r score _ <<<"$(perl "$READ" panel <"$E2E_TMP/frame.ppm")"
+  read -r score _ <<<"$(read_frame panel <"$E2E_TMP/frame.ppm")"
   [[ "$score" == 2 ]] && killed=1
 done
 ((killed)) || fail "no marcher was killed in 30 tries"

@@ -6,7 +6,6 @@
 # once; Esc and Q end the program with status 0.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
-READ="$(dirname "$0")/read_frame.pl"
 e2e_begin
 GIVE_UP=$((SECONDS + 90))
 FRAME="$E2E_TMP/frame.ppm"
@@ -16,10 +15,10 @@ grab() { import -window "$GAME_WINDOW" -depth 8 "ppm:$FRAME"; }
 # Sets SCORE, COMBO and MINES from the digits on the panel of a new screenshot.
 read_panel() {
   grab
-  read -r SCORE COMBO MINES <<<"$(perl "$READ" panel <"$FRAME")"
+  read -r SCORE COMBO MINES <<<"$(read_frame panel <"$FRAME")"
 }
 # Pixels of one colour in a rectangle of the last screenshot.
-count_in_frame() { perl "$READ" count "$@" <"$FRAME"; }
+count_in_frame() { read_frame count "$@" <"$FRAME"; }
 # Rows of the charge bar, in column 488 from the top down to row 480.
 bar_rows() { count_in_frame "$1" 488 0 1 481; }
 time_left() { ((SECONDS < GIVE_UP)) || fail "out of time"; }
@@ -33,7 +32,7 @@ kill_one() {
   for ((try = 0; try < 40; ++try)); do
     time_left
     grab
-    found=$(perl "$READ" marcher <"$FRAME")
+    found=$(read_frame marcher <"$FRAME")
     if [[ -z "$found" ]]; then
       # Marchers may all straddle the right-hand strip for a while, where
       # none is wholly visible: waiting for the next ones is not a try.

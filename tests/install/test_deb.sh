@@ -80,7 +80,7 @@ desktop=/usr/share/applications/tulka.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 metainfo=/usr/share/metainfo/io.tulka.Tulka.metainfo.xml
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
-for size in 48x48 256x256; do
+for size in 16x16 32x32 48x48 256x256; do
   [[ -s /usr/share/icons/hicolor/$size/apps/tulka.png ]] || fail "no $size icon"
 done
 man -w 6 tulka >/dev/null || fail "no man page in section 6"

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "shell/ending.h"
@@ -82,6 +84,51 @@ TEST(Ending, SignalsAskFirstAndEndOnTheSecond) {
     } else {
       ASSERT_TRUE(WIFEXITED(status)) << c.what << ": signal " << WTERMSIG(status);
       EXPECT_EQ(WEXITSTATUS(status), SURVIVED) << c.what;
+    }
+  }
+}
+
+// The library's handler, as a stand-in: it takes the signal and ends the
+// process its own way.
+constexpr int LIBRARY_TOOK_IT = 5;
+void library_handler(int /*signal_number*/) { _exit(LIBRARY_TOOK_IT); }
+
+// After the library has put its handler on every one of these, a crash
+// signal ends the process by itself and an ending signal asks the game to
+// end, as it did before.
+TEST(Ending, CrashSignalsGetTheirDefaultActionsBack) {
+  struct Row {
+    int signal_number;
+    bool crash;
+  };
+  const Row rows[] = {
+      {SIGSEGV, true}, {SIGFPE, true},   {SIGILL, true},   {SIGABRT, true},
+      {SIGQUIT, true}, {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false},
+  };
+  for (const Row& row : rows) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const rlimit no_core{0, 0};  // no core files in the test's folder
+      setrlimit(RLIMIT_CORE, &no_core);
+      for (const Row& other : rows) {
+        signal(other.signal_number, library_handler);
+      }
+      close_requested.store(false);
+      install_ending_handlers();
+      restore_crash_signals();
+      raise(row.signal_number);
+      // cppcheck-suppress unreachableCode ; the game's handler returns
+      _exit(close_requested.load() ? SURVIVED : NOT_ASKED);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string what = strsignal(row.signal_number);
+    if (row.crash) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << what << ": exit " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), row.signal_number) << what;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << what << ": signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), SURVIVED) << what;
     }
   }
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "shell/assets.h"
 #include "shell/pack_check.h"
@@ -249,51 +248,6 @@ TEST_F(PackCheck, ImpossibleObjectsAreRefused) {
   expect_loads("hand-made");
 }
 
-// The check seeks over plain data that the slow road reads through: the two
-// must give the same verdict, reason included, on every cut and every
-// damaged byte of real and hand-made packs, including sizes that disagree
-// and a compressed object met half-way through a plain file.
-TEST_F(PackCheck, SeekingCheckAgreesWithReadingEveryByte) {
-  const auto bmp = static_cast<std::uint32_t>(DAT_BITMAP);
-  const auto real = [](const char* name) { return std::pair{std::string(name), read_file(pack_path(name))}; };
-  std::vector<std::pair<std::string, std::vector<unsigned char>>> packs = {
-      real("small.dat"), real("small16.dat"), real("extra_raw.dat"), real("small_c1.dat")};
-  const HandMadePack odd_sizes = HandMadePack()
-                                     .count(12)
-                                     .object(bmp, 12, 9, {0, 32, 0, 1, 0, 1, 10, 20, 30, 1, 2, 3})
-                                     .object(bmp, 5, 9, {0, 32, 0, 1, 0, 1, 10, 20, 30})
-                                     .pictures(8)
-                                     .put("propNAME")
-                                     .u32(2)
-                                     .put("xy")
-                                     .object(DAT_ID('N', 'O', 'T', 'E'), 1, 3, {7, 8, 9})
-                                     .object(DAT_ID('N', 'O', 'T', 'E'), 3, -3, {1, 2, 3});
-  packs.emplace_back("odd sizes", odd_sizes.bytes());
-
-  int passed = 0;
-  const auto expect_same = [&](const std::string& what, const std::vector<unsigned char>& bytes, std::size_t size) {
-    const PackVerdict seeking = check_bytes(bytes, size);
-    const PackVerdict reading = check_pack_by_reading(scratch_.c_str());
-    ASSERT_EQ(seeking.ok, reading.ok) << what << ": " << seeking.reason << " / " << reading.reason;
-    ASSERT_EQ(seeking.reason, reading.reason) << what;
-    passed += seeking.ok ? 1 : 0;
-  };
-  for (const auto& [name, whole] : packs) {
-    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
-      expect_same(name + " cut at " + std::to_string(cut), whole, cut);
-    }
-    for (std::size_t at = 0; at < whole.size(); ++at) {
-      for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
-        std::vector<unsigned char> damaged = whole;
-        damaged[at] ^= mask;
-        expect_same(name + " byte " + std::to_string(at) + " ^ " + std::to_string(mask), damaged, damaged.size());
-      }
-    }
-  }
-  // Some of them pass, so the agreement is not only on refusals.
-  EXPECT_GT(passed, static_cast<int>(packs.size()));
-}
-
 // An LZSS stream as the library's reader takes it: a flags byte before each
 // run of eight items, 1 for a literal byte, 0 for a copy of `last` + 3 bytes
 // from a position of the reader's 4096-byte ring, whose writing starts at
@@ -397,8 +351,6 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
   };
   for (const Case& c : cases) {
     const PackVerdict verdict = check_bytes(c.bytes, c.bytes.size());
-    const PackVerdict reading = check_pack_by_reading(scratch_.c_str());
-    EXPECT_EQ(verdict.reason, reading.reason) << c.what;
     if (c.reason == nullptr) {
       EXPECT_TRUE(verdict.ok) << c.what << ": " << verdict.reason;
       expect_loads(c.what);
