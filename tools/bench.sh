@@ -102,7 +102,7 @@ cpu_ticks() {
   echo $((fields[13] + fields[14]))
 }
 cpu_percent() {  # cpu_percent WHAT
-  local hz game_before xvfb_before game_after xvfb_after t0 t1 per_mille
+  local hz game_before xvfb_before game_after xvfb_after t0 t1
   hz=$(getconf CLK_TCK)
   game_before=$(cpu_ticks "$GAME_PID")
   xvfb_before=$(cpu_ticks "$XVFB_PID")

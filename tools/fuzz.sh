@@ -15,9 +15,10 @@ fuzzer="$build/tests/fuzz/fuzz_pack"
 
 bash "$root/tests/fuzz/make_seeds.sh" "$build/seeds" "$build/Tulka.dat"
 regressions="$root/tests/fuzz/regressions"
-if compgen -G "$regressions/*" >/dev/null; then
-  echo "== replaying $(ls "$regressions" | wc -l) kept cases"
-  "$fuzzer" "$regressions"/*
+kept=("$regressions"/*)
+if [[ -e "${kept[0]}" ]]; then
+  echo "== replaying ${#kept[@]} kept cases"
+  "$fuzzer" "${kept[@]}"
 fi
 
 echo "== fuzzing for $seconds s"
