@@ -7,7 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake --preset lint >/dev/null
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v '^tests/fuzz/')
+# tests/windows/ holds the Windows build's own programs, on Windows headers:
+# the cross compiler checks them under -Werror.
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v -e '^tests/fuzz/' -e '^tests/windows/')
 
 echo "== clang-tidy on ${#sources[@]} files"
 report=$(mktemp /tmp/tulka-lint.XXXXXX)

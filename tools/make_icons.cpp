@@ -1,8 +1,8 @@
 // Makes the desktop icons from the game's own pictures: a marcher under its
-// overlay, taken from the pack, scaled and written as RGBA PNG files, and
-// the window's icons, the same picture in C++ sources that the game is built
+// overlay, taken from the pack, scaled and written as RGBA PNG files; the
+// window's icons, the same picture in C++ sources that the game is built
 // with: as XPM data for the library's one-bit-masked icon, and in full colour
-// for the desktop's _NET_WM_ICON.
+// for the desktop's _NET_WM_ICON; and a Windows .ico for the Windows build.
 // Usage: make_icons PACK OUTPUT_DIR
 // Runs without a display: only memory bitmaps are used.
 
@@ -258,6 +258,74 @@ std::string encode_argb_source(const Image& figure) {
   return out;
 }
 
+void put16le(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32le(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16le(out, v & 0xFFFFu);
+  put16le(out, v >> 16);
+}
+
+// One picture of an .ico in the classic form every reader knows: a 32-bit
+// BGRA bitmap, bottom row first, then a 1-bit mask (all shown: the alpha
+// decides).
+std::vector<std::uint8_t> encode_ico_bitmap(const Image& icon, int size) {
+  std::vector<std::uint8_t> out;
+  const auto side = static_cast<std::uint32_t>(size);
+  const std::uint32_t mask_row_bytes = (side + 31) / 32 * 4;
+  put32le(out, 40);        // header size
+  put32le(out, side);      // width
+  put32le(out, side * 2);  // height of picture and mask together
+  put16le(out, 1);         // planes
+  put16le(out, 32);        // bits per pixel
+  put32le(out, 0);         // no compression
+  put32le(out, side * side * 4 + mask_row_bytes * side);
+  for (int i = 0; i < 4; ++i) {
+    put32le(out, 0);  // resolution and palette: unused
+  }
+  for (int y = size - 1; y >= 0; --y) {
+    for (int x = 0; x < size; ++x) {
+      const Rgba& p = icon[static_cast<std::size_t>(y) * size + x];
+      const std::array<double, 4> channels{p.b, p.g, p.r, p.a};
+      std::transform(channels.begin(), channels.end(), std::back_inserter(out), channel_byte);
+    }
+  }
+  out.insert(out.end(), static_cast<std::size_t>(mask_row_bytes) * side, 0);
+  return out;
+}
+
+// A Windows icon file: the small sizes as bitmaps, the largest as PNG, as
+// Windows keeps them itself.
+std::vector<std::uint8_t> encode_ico(const Image& figure) {
+  constexpr int PNG_FROM = 256;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (const int size : ICON_SIZES) {
+    const Image icon = icon_pixels(figure, size);
+    pictures.push_back(size >= PNG_FROM ? encode_png(icon, size) : encode_ico_bitmap(icon, size));
+  }
+  std::vector<std::uint8_t> ico;
+  put16le(ico, 0);  // reserved
+  put16le(ico, 1);  // an icon, not a cursor
+  put16le(ico, static_cast<std::uint32_t>(ICON_SIZES.size()));
+  constexpr std::uint32_t DIR_ENTRY_BYTES = 16;
+  auto offset = static_cast<std::uint32_t>(6 + DIR_ENTRY_BYTES * ICON_SIZES.size());
+  for (std::size_t i = 0; i < ICON_SIZES.size(); ++i) {
+    const auto side = static_cast<std::uint8_t>(ICON_SIZES[i] % 256);  // 0 stands for 256
+    ico.insert(ico.end(), {side, side, 0, 0});
+    put16le(ico, 1);   // planes
+    put16le(ico, 32);  // bits per pixel
+    put32le(ico, static_cast<std::uint32_t>(pictures[i].size()));
+    put32le(ico, offset);
+    offset += static_cast<std::uint32_t>(pictures[i].size());
+  }
+  for (const auto& picture : pictures) {
+    ico.insert(ico.end(), picture.begin(), picture.end());
+  }
+  return ico;
+}
+
 // Writes OUTPUT_DIR/name, or says why not.
 bool write_output(const std::string& dir, const std::string& name, const void* data, std::size_t size) {
   const std::string path = dir + "/" + name;
@@ -302,6 +370,10 @@ int main(int argc, char** argv) {
   const std::string argb = encode_argb_source(figure);
   if (!write_output(dir, "window_icon_xpm.cpp", xpm.data(), xpm.size()) ||
       !write_output(dir, "window_icon_argb.cpp", argb.data(), argb.size())) {
+    return 1;
+  }
+  const std::vector<std::uint8_t> ico = encode_ico(figure);
+  if (!write_output(dir, "tulka.ico", ico.data(), ico.size())) {
     return 1;
   }
   unload_datafile(pack);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the given purpose needs, if missing.
-# Usage: tools/setup.sh play|package|test
+# Usage: tools/setup.sh play|package|windows|test
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config liballegro4-dev)
@@ -9,6 +9,15 @@ if [[ "${1:-play}" == test ]]; then
              clang libclang-rt-14-dev clang-tidy cppcheck
              lintian autopkgtest desktop-file-utils appstream man-db openbox wmctrl ltrace
              weston xwayland)
+fi
+
+# The Windows build: the cross compiler, and zip for the players' archive;
+# the tests run it under Wine.
+if [[ "${1:-play}" == test || "${1:-play}" == windows ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 zip unzip)
+fi
+if [[ "${1:-play}" == test ]]; then
+  packages+=(wine wine64 libwine fonts-wine)
 fi
 
 if [[ "${1:-play}" == test || "${1:-play}" == package ]]; then

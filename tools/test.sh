@@ -10,7 +10,9 @@
 #   3. the static checks (clang-tidy, cppcheck);
 #   4. the asset pack fuzzer, for a bounded 60 seconds;
 #   5. the .deb: two builds compared, lintian, install, hardening, start from
-#      the desktop entry, remove.
+#      the desktop entry, remove;
+#   6. the Windows build: the zip, the exe's headers, and under Wine the unit
+#      tests and the end-to-end tests (tests/windows/run.sh).
 #
 # On success the last line is "all: N passed, 0 failed". If a step fails, the
 # script stops there, names the step and the tests that failed, prints
@@ -107,5 +109,12 @@ elif sudo -n true 2>/dev/null; then
 else
   echo "skipped: installing the package needs root or sudo"
 fi
+
+step="6. the Windows build under Wine"
+echo "== $step"
+bash "$root/tests/windows/run.sh" "$root/build/Tulka.dat" 2>&1 | tee "$log"
+windows_passed=$(sed -n 's/^windows: \([0-9]*\) passed, 0 failed$/\1/p' "$log")
+[[ -n "$windows_passed" ]] || exit 1
+passed=$((passed + windows_passed))
 
 echo "all: $passed passed, 0 failed"

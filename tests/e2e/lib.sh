@@ -92,10 +92,14 @@ e2e_begin() {
   start_xvfb
 }
 
+# E2E_RUNNER runs the game through a command, "wine" for the Windows build;
+# its words are split. Empty: the game runs itself.
+read -r -a E2E_RUNNER_WORDS <<<"${E2E_RUNNER:-}"
+
 # Starts the game from the scratch folder, which must hold whatever pack
 # the test wants. Its stderr goes to $E2E_TMP/stderr.
 start_game() {
-  (cd "$E2E_TMP/run" && exec setsid "$TULKA") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
+  (cd "$E2E_TMP/run" && exec setsid "${E2E_RUNNER_WORDS[@]}" "$TULKA") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
   GAME_PID=$!
 }
 
@@ -121,6 +125,8 @@ read_flat_colours
 FLAT_FIELD=${FLAT[field]}
 FLAT_GAME_OVER=${FLAT[game_over]}
 VERSION_INK=255,255,255
+# The game window's width (shell.h's WINDOW_W).
+WINDOW_W=496
 
 # Waits for the title screen's version text in white at (25, 150).
 wait_for_title() {
@@ -157,11 +163,14 @@ settle_pointer() {
   sleep "$POINTER_SETTLE_S"
 }
 
-# Waits for the game's window to appear; sets GAME_WINDOW.
+# Waits for the game's window to appear; sets GAME_WINDOW. Under Wine the
+# game's first X window named so is replaced by the one it shows: only a
+# shown one counts there.
 wait_for_window() {
-  local deadline=$((SECONDS + ${1:-10}))
+  local deadline=$((SECONDS + ${1:-10})) shown=()
+  [[ -z "${E2E_RUNNER:-}" ]] || shown=(--onlyvisible)
   while ((SECONDS < deadline)); do
-    GAME_WINDOW=$(xdotool search --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null | head -n 1 || true)
+    GAME_WINDOW=$(xdotool search "${shown[@]}" --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null | head -n 1 || true)
     if [[ -n "$GAME_WINDOW" ]]; then
       return 0
     fi
@@ -275,6 +284,10 @@ wait_for_exit() {
 # box is an xmessage that the game starts in its own session, on the test's
 # own display: both lookups stay within them.
 dismiss_message() {
+  if [[ -n "${E2E_RUNNER:-}" ]]; then
+    dismiss_windows_message "$1"
+    return
+  fi
   local expected=$1 deadline=$((SECONDS + 10)) box=""
   while ((SECONDS < deadline)); do
     box=$(xdotool search --onlyvisible --class xmessage 2>/dev/null | head -n 1 || true)
@@ -295,6 +308,42 @@ dismiss_message() {
     ((SECONDS < deadline)) || fail "the message box did not close on Return"
     ((polls++ % 20)) || press_key Return
     sleep 0.05
+  done
+}
+
+# The Windows build's message box is a window of the game's own process,
+# named like the game's, whose text no tool here can read: the game's
+# stderr, which holds the same line, is checked instead. It is told from the
+# game's window, if that is up, by its size. It takes Return once it has
+# the focus and Wine has seen that; a key sent before is lost, so Return
+# goes again to whatever box is up until the game ends.
+windows_message_box() {
+  local window box=""
+  for window in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null || true); do
+    xwininfo -id "$window" 2>/dev/null | grep -q -E "Width: $WINDOW_W\$" || box=$window
+  done
+  echo "$box"
+}
+dismiss_windows_message() {
+  local expected=$1 deadline=$((SECONDS + 20)) box=""
+  while ((SECONDS < deadline)); do
+    box=$(windows_message_box)
+    [[ -n "$box" ]] && grep -q -- "$expected" "$E2E_TMP/stderr" && break
+    box=""
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended without showing a message"
+    sleep 0.05
+  done
+  [[ -n "$box" ]] || fail "no message box saying '$expected' appeared"
+  deadline=$((SECONDS + 15))
+  while kill -0 "$GAME_PID" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the message box did not close on Return, or the game did not end"
+    box=$(windows_message_box)
+    if [[ -n "$box" ]]; then
+      timeout 2 xdotool windowfocus --sync "$box" 2>/dev/null || true
+      sleep 0.3
+      xdotool key Return 2>/dev/null || true
+    fi
+    sleep 0.5
   done
 }
 

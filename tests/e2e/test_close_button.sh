@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under a real window manager, a close request on the title screen, during a
-# game and on the game-over screen ends the game within a second, exit 0,
-# with the pack and the picture buffer released before the library stops.
+# game and on the game-over screen, and Alt+F4 during a game, end the game
+# within a second, exit 0, with the pack and the picture buffer released
+# before the library stops.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 CLOSE_LIMIT_MS=1000
@@ -11,17 +12,38 @@ cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 
 start_window_manager
 
-# The game runs under ltrace, which records its calls that release things.
-for screen in title play game_over; do
-  start_traced_game
-  reach_screen "$screen"
+# The game runs under ltrace, which records its calls that release things;
+# a game run through E2E_RUNNER (Wine) is not traced. The last close comes
+# from Alt+F4, which the window manager turns into the same request.
+for screen in title play game_over alt_f4; do
+  if [[ -n "${E2E_RUNNER:-}" ]]; then
+    mkdir -p "$E2E_TMP/run"
+    start_game
+    wait_for_window 20
+  else
+    start_traced_game
+  fi
+  if [[ "$screen" == alt_f4 ]]; then
+    reach_screen play
+    xdotool windowactivate --sync "$GAME_WINDOW"
+  else
+    reach_screen "$screen"
+  fi
   start=$(date +%s%N)
-  wmctrl -i -c "$GAME_WINDOW"
+  if [[ "$screen" == alt_f4 ]]; then
+    xdotool key alt+F4
+  else
+    wmctrl -i -c "$GAME_WINDOW"
+  fi
   wait_for_exit 5
   status=$EXIT_STATUS
   elapsed_ms=$((($(date +%s%N) - start) / 1000000))
   [[ "$status" == 0 ]] || fail "$screen: exit status $status, expected 0"
   ((elapsed_ms <= CLOSE_LIMIT_MS)) || fail "$screen: the game took $elapsed_ms ms to close"
+  if [[ -n "${E2E_RUNNER:-}" ]]; then
+    echo "ok: $screen closed in $elapsed_ms ms, exit 0"
+    continue
+  fi
   read_releases
   [[ "$RELEASED" == "unload_datafile destroy_bitmap allegro_exit "* ]] ||
     fail "$screen: released in the order '$RELEASED'"

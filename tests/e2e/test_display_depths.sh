@@ -23,7 +23,8 @@ check_masks() {  # check_masks WHERE BX BY PX PY
   screenshot "$E2E_TMP/$1-$E2E_DEPTH.png"
 }
 
-for E2E_DEPTH in 8 16; do
+# E2E_DEPTHS: other depths to try, e.g. "16 24" for the Windows build.
+for E2E_DEPTH in ${E2E_DEPTHS:-8 16}; do
   E2E_SCREEN=800x600x$E2E_DEPTH
   e2e_begin
   start_game_with_pack "$FLAT_PACK"

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Windows tests: builds the zip and the test programs with
+# tools/windows.sh, checks the exe and the zip, then runs under Wine, in a
+# Wine prefix made for this run and removed afterwards: the unit tests, the
+# timer's rate, and the end-to-end tests of tests/e2e with wine as their
+# runner, on tulka.exe and on its test-only build whose heap lies above
+# 4 GiB.
+# Usage: tests/windows/run.sh [LINUX_PACK]
+#   LINUX_PACK: the Linux build's Tulka.dat, which the zip's must equal.
+# The last line is "windows: N passed, 0 failed"; a failure stops the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+linux_pack=${1:-}
+build=$root/build-windows
+passed=0
+scratch=$(mktemp -d /tmp/tulka-windows-test.XXXXXX)
+export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+finish() {
+  local status=$?
+  if [[ -d "$WINEPREFIX" ]]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+  ((status == 0)) || echo "windows: FAILED ($passed passed before)" >&2
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+ok() {
+  passed=$((passed + 1))
+  echo "ok: $*"
+}
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+echo "== building"
+start=$SECONDS
+zip_path=$(TULKA_WINDOWS_TESTS=1 bash "$root/tools/windows.sh" "$build" | tail -n 1)
+exe=$build/game/tulka.exe
+ok "built $(basename "$zip_path") in $((SECONDS - start)) s"
+
+echo "== the exe and the zip"
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+  grep -q -w "$flag" <<<"$headers" || fail "tulka.exe lacks $flag"
+done
+grep -q -E '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$headers" || fail "tulka.exe is not a GUI program"
+grep -q -E '^Time/Date[[:space:]].*1970' <<<"$headers" ||
+  fail "tulka.exe carries a time stamp: $(grep '^Time/Date' <<<"$headers")"
+# Only DLLs that every Windows has.
+system_dlls='^(KERNEL32|USER32|GDI32|ADVAPI32|OLE32|WINMM|DINPUT|DDRAW|DSOUND|MSVCRT|SHELL32)\.dll$'
+mapfile -t dlls < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+for dll in "${dlls[@]}"; do
+  [[ "${dll^^}" =~ ${system_dlls^^} ]] || fail "tulka.exe needs $dll, which is not part of Windows"
+done
+ok "tulka.exe: GUI, no time stamp, DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT, imports ${dlls[*]}"
+
+name=$(basename "$zip_path" .zip)
+listing=$(unzip -Z1 "$zip_path" | sort)
+expected=$(printf '%s\n' "$name/LICENSE-allegro.txt" "$name/LICENSE-gcc-runtime.txt" \
+  "$name/LICENSE-mingw-w64-runtime.txt" "$name/LICENSE.txt" "$name/README.txt" "$name/Tulka.dat" \
+  "$name/tulka.exe" | sort)
+[[ "$listing" == "$expected" ]] || fail "the zip holds: $listing"
+unzip -p "$zip_path" "$name/tulka.exe" | cmp -s - "$exe" || fail "the zip's tulka.exe is not the one built"
+if [[ -n "$linux_pack" ]]; then
+  unzip -p "$zip_path" "$name/Tulka.dat" | cmp - "$linux_pack" || fail "the zip's Tulka.dat differs from $linux_pack"
+fi
+readme_lines=$(unzip -p "$zip_path" "$name/README.txt" | wc -l)
+crlf_lines=$(unzip -p "$zip_path" "$name/README.txt" | grep -c $'\r$' || true)
+((readme_lines > 0 && crlf_lines == readme_lines)) || fail "README.txt has $crlf_lines CRLF lines of $readme_lines"
+ok "the zip: one folder of $(wc -l <<<"$expected") files${linux_pack:+, the pack the same as Linux (cmp)}, README.txt in CRLF"
+
+echo "== a Wine prefix"
+start=$SECONDS
+wineboot -i >/dev/null 2>&1
+wineserver -w
+wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+wineserver -w
+ok "Wine prefix in $((SECONDS - start)) s"
+
+echo "== unit tests under Wine"
+# The pack check's exhaustive sweeps write and read a file for every cut and
+# every flipped byte of several packs: a minute on Linux, many under Wine,
+# whose file calls go through its server. The rest of the pack check's
+# tests, on real packs and files, run.
+SWEEPS=PackCheck.FlippedBytesAreRefusedOrLoadSafely
+SWEEPS+=:PackCheck.EveryCutOfARealPackIsRefused:PackCheck.CutsOfTheShippedPackAreRefused
+# The tests find their data by absolute paths, which Wine maps through Z:.
+(cd "$build/game/tests" && wine ./unit_tests.exe --gtest_brief=1 "--gtest_filter=-$SWEEPS") >"$scratch/unit.log" 2>&1 ||
+  { cat "$scratch/unit.log"; fail "unit tests under Wine"; }
+grep -E '^\[  PASSED  \]' "$scratch/unit.log"
+ok "unit tests under Wine"
+
+# The programs below need a display: each end-to-end test starts its own.
+# Wine's session (its server and desktop process) binds to the display of
+# the program that started it and outlives it, so each test starts a new one.
+e2e() {  # e2e WHAT EXE SCRIPT [VAR=VALUE...]
+  local what=$1 program=$2 script=$3
+  shift 3
+  local log=$scratch/e2e.log
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  if ! env E2E_RUNNER=wine "$@" bash "$root/tests/$script" "$program" "$build/host/Tulka.dat" \
+    "$build/game/tests/flat/Tulka.dat" >"$log" 2>&1; then
+    cat "$log"
+    fail "$what"
+  fi
+  grep -E '^(ok|PASS)' "$log" | sed 's/^/  /'
+  ok "$what"
+}
+
+echo "== timer"
+e2e "the timer counts 100 a second" "$build/game/tests/timer_rate.exe" windows/test_timer.sh
+
+echo "== end-to-end tests under Wine"
+for program in tulka.exe tests/tulka_high_heap.exe; do
+  e2e "$program: title, a held click, Esc, Q" "$build/game/$program" e2e/test_title_and_play.sh
+  e2e "$program: kills, a miss, a burst, game over, play again" "$build/game/$program" e2e/test_whole_game.sh
+done
+e2e "quick clicks and keys" "$exe" e2e/test_quick_input.sh ROUNDS=2 LONG_TITLE=3
+e2e "close button and Alt+F4" "$exe" e2e/test_close_button.sh
+e2e "missing and damaged packs" "$exe" e2e/test_pack_faults.sh
+e2e "displays of depth 16 and 24" "$exe" e2e/test_display_depths.sh E2E_DEPTHS="16 24"
+
+echo "windows: $passed passed, 0 failed"
