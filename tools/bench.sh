@@ -22,7 +22,7 @@ results=$build/results
 bash "$root/tools/setup.sh" test
 
 echo "== building (Release) in $build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
+cmake -S "$root" --preset bench >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tulka asset_pack flat_pack frame_allocations \
   bench_tick bench_frame first_frame bare_start hunt >/dev/null
 rm -rf "$results"
@@ -102,7 +102,7 @@ cpu_ticks() {
   echo $((fields[13] + fields[14]))
 }
 cpu_percent() {  # cpu_percent WHAT
-  local hz game_before xvfb_before game_after xvfb_after t0 t1 per_mille
+  local hz game_before xvfb_before game_after xvfb_after t0 t1
   hz=$(getconf CLK_TCK)
   game_before=$(cpu_ticks "$GAME_PID")
   xvfb_before=$(cpu_ticks "$XVFB_PID")

@@ -9,15 +9,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 bash "$root/tools/setup.sh" test
 build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTULKA_FUZZ=ON -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_pack asset_pack
+cmake -S "$root" --preset fuzz >/dev/null
+(cd "$root" && cmake --build --preset fuzz -j "$(nproc)")
 fuzzer="$build/tests/fuzz/fuzz_pack"
 
 bash "$root/tests/fuzz/make_seeds.sh" "$build/seeds" "$build/Tulka.dat"
 regressions="$root/tests/fuzz/regressions"
-if compgen -G "$regressions/*" >/dev/null; then
-  echo "== replaying $(ls "$regressions" | wc -l) kept cases"
-  "$fuzzer" "$regressions"/*
+kept=("$regressions"/*)
+if [[ -e "${kept[0]}" ]]; then
+  echo "== replaying ${#kept[@]} kept cases"
+  "$fuzzer" "${kept[@]}"
 fi
 
 echo "== fuzzing for $seconds s"

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Static checks of our own code: clang-tidy (rules in .clang-tidy) and
-# cppcheck. Takes its compile commands from build-lint/, configured here
-# every time with the tests and the benchmarks on, so that every source it
-# checks has its command and its include paths, whatever else was built.
+# Static checks of our own code: the format (.clang-format), shellcheck on
+# every shell script, clang-tidy (rules in .clang-tidy) and cppcheck. Takes
+# its compile commands from build-lint/, configured here every time with the
+# tests and the benchmarks on, so that every source it checks has its
+# command and its include paths, whatever else was built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake -S . -B build-lint -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF -DTULKA_FUZZ=OFF \
-  -DTULKA_WERROR=ON >/dev/null
+
+echo "== format"
+mapfile -t formatted < <(git ls-files '*.cpp' '*.h')
+if ! clang-format --dry-run --Werror "${formatted[@]}"; then
+  echo "lint.sh: the files above are not formatted; clang-format -i mends them" >&2
+  exit 1
+fi
+
+echo "== shellcheck"
+# Every tracked shell script, by name or by its first line; sourced files
+# are followed from the script that sources them.
+mapfile -t scripts < <(git ls-files | while read -r file; do
+  [[ "$file" == *.sh || "$(head -c 40 "$file" 2>/dev/null | tr -d '\0')" == '#!'*sh* ]] && echo "$file"
+done)
+shellcheck -x -P SCRIPTDIR "${scripts[@]}" || { echo "lint.sh: shellcheck found problems (above)" >&2; exit 1; }
+
+cmake --preset lint >/dev/null
 # tests/windows/ holds the Windows build's own programs, on Windows headers:
 # the cross compiler checks them under -Werror.
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v -e '^tests/fuzz/' -e '^tests/windows/')

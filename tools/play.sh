@@ -6,8 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-play
 bash "$root/tools/setup.sh" play
-cmake -S "$root" -B "$build" -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tulka asset_pack
+cmake -S "$root" --preset play >/dev/null
+(cd "$root" && cmake --build --preset play -j "$(nproc)")
 # The game reads Tulka.dat from its working directory.
 cd "$build"
 exec ./tulka

@@ -6,8 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-play
 bash "$root/tools/setup.sh" test
-cmake -S "$root" -B "$build" -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tulka asset_pack >/dev/null
+cmake -S "$root" --preset play >/dev/null
+(cd "$root" && cmake --build --preset play -j "$(nproc)") >/dev/null
 source "$root/tests/e2e/lib.sh"
 TULKA="$build/tulka"
 docs="$root/docs"

@@ -4,6 +4,9 @@
 #   1b. every target built again with GCC in Release, where its optimiser
 #       warns of more;
 #   2. the same again built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2b. the unit tests that run threads (the tick counter, the input latch,
+#       the signal handlers, the live game-over screen) built with
+#       ThreadSanitizer;
 #   3. the static checks (clang-tidy, cppcheck);
 #   4. the asset pack fuzzer, for a bounded 60 seconds;
 #   5. the .deb: two builds compared, lintian, install, hardening, start from
@@ -37,9 +40,9 @@ trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-run_ctest() {  # run_ctest BUILD_DIR
+run_ctest() {  # run_ctest PRESET
   local status=0
-  (cd "$1" && ctest --output-on-failure) 2>&1 | tee "$log" || status=$?
+  (cd "$root" && ctest --preset "$1") 2>&1 | tee "$log" || status=$?
   # "100% tests passed, 0 tests failed out of 34", or "94% tests passed,
   # 2 tests failed out of 34"; the failed ones are listed after it.
   local counts
@@ -54,29 +57,36 @@ run_ctest() {  # run_ctest BUILD_DIR
   ((status == 0)) || exit "$status"
 }
 
+# Configures and builds with one of the presets of CMakePresets.json.
+build_preset() {  # build_preset NAME
+  cmake -S "$root" --preset "$1" >/dev/null
+  (cd "$root" && cmake --build --preset "$1" -j "$jobs")
+}
+
 bash "$root/tools/setup.sh" test
 
 step="1. normal build"
 echo "== $step"
-cmake -S "$root" -B "$root/build" -DTULKA_TESTS=ON -DTULKA_BENCH=ON -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
-cmake --build "$root/build" -j "$jobs"
+build_preset dev
 step="1. tests of the normal build"
-run_ctest "$root/build"
+run_ctest dev
 
 step="1b. GCC Release build of every target"
 echo "== $step"
-CXX=g++ cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release -DTULKA_TESTS=ON -DTULKA_BENCH=ON \
-  -DTULKA_SANITIZE=OFF -DTULKA_WERROR=ON >/dev/null
-cmake --build "$root/build-release" -j "$jobs"
+build_preset release
 passed=$((passed + 1))
 
 step="2. sanitizer build"
 echo "== $step"
-cmake -S "$root" -B "$root/build-asan" -DTULKA_SANITIZE=ON -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
-cmake --build "$root/build-asan" -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+build_preset asan
 step="2. tests of the sanitizer build"
-run_ctest "$root/build-asan"
+run_ctest asan
+
+step="2b. ThreadSanitizer"
+echo "== $step"
+build_preset tsan
+step="2b. tests of the ThreadSanitizer build"
+run_ctest tsan
 
 step="3. static checks"
 echo "== $step"

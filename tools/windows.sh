@@ -37,7 +37,7 @@ bash "$root/tools/setup.sh" windows >&2
 
 # 2. The pack and the icons, from a native build of the same tree.
 echo "== native pack and icons" >&2
-cmake -S "$root" -B "$out/host" -DTULKA_TESTS=OFF -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
+cmake -S "$root" --preset windows-host -B "$out/host" >/dev/null
 cmake --build "$out/host" -j "$jobs" --target asset_pack icons >/dev/null
 
 # 3. The library. apt fetches the source through a source entry of its own,
@@ -127,9 +127,8 @@ find "$out" -maxdepth 1 -name 'allegro-*' ! -name "allegro-$key" ! -name allegro
 echo "== tulka.exe" >&2
 test_option=OFF
 [[ "$tests" == 1 ]] && test_option=ON
-cmake -S "$root" -B "$out/game" -DCMAKE_TOOLCHAIN_FILE="$windows_dir/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DTULKA_WINDOWS_ALLEGRO="$library/install" -DTULKA_HOST_BUILD="$out/host" \
-  -DTULKA_TESTS=$test_option -DTULKA_BENCH=OFF -DTULKA_WERROR=ON >/dev/null
+cmake -S "$root" --preset windows -B "$out/game" -DTULKA_WINDOWS_ALLEGRO="$library/install" \
+  -DTULKA_HOST_BUILD="$out/host" -DTULKA_TESTS=$test_option >/dev/null
 cmake --build "$out/game" -j "$jobs" >/dev/null
 
 # 5. The zip: one folder, its files in a fixed order with fixed times, text

@@ -15,7 +15,7 @@
 
 namespace {
 
-// Shows title frames, unpaced, at least one, until a mouse button is held
+// Shows title frames, unpaced (NOT-BUGS.md), at least one, until a mouse button is held
 // or has been pressed. Returns false if the window was closed instead.
 bool show_title_screen() {
   do {
@@ -78,7 +78,7 @@ int play_game() {
   if (!replace_asset_pack()) {
     return GAME_FAILED;
   }
-  // A button still held from the last screen skips the title.
+  // A button still held from the last screen skips the title (NOT-BUGS.md).
   if (mouse_b == 0 && !show_title_screen()) {
     return QUIT;
   }

@@ -19,13 +19,11 @@ inline constexpr int VERSION_X = 25;
 inline constexpr int VERSION_Y = 150;
 
 // The most ticks one pass of the frame loop simulates; the rest of the count
-// is dropped. On purpose, not a lost tick: a pass lasts one frame, under half
+// is dropped (NOT-BUGS.md). Half a second: a pass lasts one frame, under half
 // a millisecond at worst with the busiest tick under 10 us, so only a process
 // that did not run for half a second (stopped with Ctrl-Z or by a debugger,
-// on a paused machine, starved) finds this many waiting. Without the bound
-// the pause would be played in one go, unseen, and a long one would freeze
-// the window while it was worked off. Every backlog a running game meets
-// stays far below it and is played whole.
+// on a paused machine, starved) finds this many waiting; every backlog a
+// running game meets stays far below it and is played whole.
 inline constexpr std::int32_t MAX_TICKS_PER_PASS = 50;
 
 // Takes every tick counted since the last pass and simulates them, at most

@@ -47,7 +47,8 @@ inline constexpr int MARCHER_KINDS = 4;
 inline constexpr int MARCHER_FRAMES = 8;
 inline constexpr float MARCHER_START_Y = -30.0F;
 inline constexpr int FIRST_FRAME_TIMER = 3;
-// New marchers keep this far from the right edge of the window.
+// New marchers keep this far from the right edge of the window, not the
+// field (NOT-BUGS.md).
 inline constexpr int SPAWN_MARGIN = 30;
 inline constexpr int SPEED_STEPS = 10;
 inline constexpr double SPEED_STEP_DIVISOR = 15.0;

@@ -34,7 +34,7 @@ constexpr float SPENT_POSITION = -50.0F;
 constexpr std::int32_t CLICK_GROWTH_FACTOR = 3;
 constexpr std::int32_t SHOT_GROWTH_FACTOR = 2;
 
-// Mines below 0 at the end of a tick roll over to this.
+// Mines below 0 at the end of a tick roll over to this (NOT-BUGS.md).
 constexpr std::int32_t MINES_ROLLOVER = 9;
 
 struct Velocity {
@@ -52,7 +52,7 @@ constexpr std::array<Velocity, 6> BURST_GROUP{{
     {-0.3F, -1.5F},
 }};
 constexpr int GROUP_SIZE = static_cast<int>(BURST_GROUP.size());
-// Groups may start up to here; slot 99 is never written.
+// Groups may start up to here, so slot 99 is never written (NOT-BUGS.md).
 constexpr int LAST_GROUP_START = 93;
 static_assert(LAST_GROUP_START + GROUP_SIZE <= SHOT_SLOTS);
 
@@ -103,7 +103,7 @@ void move_marchers(GameState& state, MarcherSlots& marchers) {
         --state.live_count;
       }
     }
-    // The death animation runs on, unwrapped, until the slot is reused.
+    // The death animation runs on, unwrapped, until the slot is reused (NOT-BUGS.md).
     if (marcher.dying != 0) {
       ++marcher.frame;
     }
@@ -134,7 +134,7 @@ void burst(GameState& state, ShotSlots& shots) {
     return;
   }
   state.charge -= BURST_PRICE;
-  // The walk goes on after a group, so live shots just after a free slot are overwritten.
+  // The walk goes on after a group, over live shots (NOT-BUGS.md).
   for (int first = 0; first <= LAST_GROUP_START; ++first) {
     if (shots[first].live != 0) {
       continue;

@@ -1,5 +1,6 @@
 #pragma once
-// The three program-wide globals, the timer handler and the copy to the screen.
+// The program-wide globals (the pack, the picture buffer, the tick count and
+// the close request), the timer handler and the copy to the screen.
 
 #include <atomic>
 #include <cstdint>

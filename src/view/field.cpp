@@ -39,10 +39,9 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
     }
   }
 
-  // Shots advance here, once per drawn frame, as well as once per tick: their
-  // flight is tied to the frame rate, as it always has been, and the field's
-  // tests hold it so. A shot that leaves in this step is still drawn once,
-  // where it left.
+  // Shots advance here, once per drawn frame, as well as once per tick
+  // (NOT-BUGS.md). A shot that leaves in this step is still drawn once, where
+  // it left.
   for (Shot& shot : shots) {
     if (shot.live != 0) {
       step_shot(shot);

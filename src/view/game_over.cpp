@@ -77,7 +77,7 @@ int show_game_over(float score) {
     return ANSWER_QUIT;
   }
   GameOverChoice choice{.answer = ANSWER_QUIT, .clicked = false, .again_highlight = 0, .quit_highlight = 0};
-  // No rest: pictures follow one another as fast as they can be drawn.
+  // No rest: pictures follow one another as fast as they can be drawn (NOT-BUGS.md).
   for (;;) {
     if (close_requested) {
       return ANSWER_QUIT;

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared helpers for the end-to-end tests: a private Xvfb display, the real
 # game started in a scratch folder, input through xdotool and pixels read
 # from screenshots. Source it; call `e2e_begin` first.
@@ -55,7 +56,10 @@ e2e_cleanup() {
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""
   fi
-  if [[ -n "$E2E_TMP" && ! -e "$E2E_TMP/keep" ]]; then
+  # A failure keeps the folder with its screenshot; E2E_KEEP=1 keeps it always.
+  if [[ -n "$E2E_TMP" && ( -e "$E2E_TMP/keep" || -n "${E2E_KEEP:-}" ) ]]; then
+    echo "kept: $E2E_TMP" >&2
+  elif [[ -n "$E2E_TMP" ]]; then
     rm -rf "$E2E_TMP"
   fi
   E2E_TMP=""
@@ -69,7 +73,9 @@ fail() {
     cat "$E2E_TMP/stderr" >&2
   fi
   if [[ -n "$E2E_TMP" && -n "${DISPLAY:-}" ]]; then
-    import -window root "$E2E_TMP/failure.png" 2>/dev/null && echo "screenshot: $E2E_TMP/failure.png" >&2 || true
+    if import -window root "$E2E_TMP/failure.png" 2>/dev/null; then
+      echo "screenshot: $E2E_TMP/failure.png" >&2
+    fi
     touch "$E2E_TMP/keep"
   fi
   exit 1
@@ -259,6 +265,7 @@ press_key() {
 # status above 128 means a signal, which the callers treat as a crash. Call
 # it directly, not in $(...): only this shell can reap the game.
 EXIT_STATUS=""
+# shellcheck disable=SC2034 # a result, read by the scripts that source this file
 wait_for_exit() {
   local deadline=$((SECONDS + ${1:-10}))
   while ((SECONDS < deadline)); do
@@ -354,6 +361,7 @@ tap_key() {
 
 # The panel of a frame of the flat pack: sets SCORE, COMBO and MINES from a
 # new screenshot, kept in $E2E_TMP/frame.ppm.
+# shellcheck disable=SC2034 # a result, read by the scripts that source this file
 read_panel() {
   timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm"
   read -r SCORE COMBO MINES <<<"$(read_frame panel <"$E2E_TMP/frame.ppm")"
@@ -390,6 +398,7 @@ start_traced_game() {
 # the signal that ended the game if any, on one line: "unload_datafile
 # destroy_bitmap allegro_exit ". Fails if ltrace recorded none of them.
 RELEASED=""
+# shellcheck disable=SC2034 # a result, read by the scripts that source this file
 read_releases() {
   [[ -s "$E2E_TMP/calls" ]] || fail "ltrace recorded nothing of the game's calls"
   local calls
@@ -407,7 +416,8 @@ start_xvfb() {
   local deadline=$((SECONDS + 10))
   while ((SECONDS < deadline)); do
     if [[ -s "$E2E_TMP/display" ]]; then
-      export DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+      DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+      export DISPLAY
       return 0
     fi
     kill -0 "$XVFB_PID" 2>/dev/null || break
@@ -421,6 +431,7 @@ start_xvfb() {
 # $SIGNAL_SENT_NS. A game that does not end is killed with its group.
 SIGNAL_SENT_NS=0
 ELAPSED_MS=0
+# shellcheck disable=SC2034 # a result, read by the scripts that source this file
 wait_for_end_within() {
   local deadline_ns=$(($(date +%s%N) + $1 * 1000000000))
   EXIT_STATUS=""

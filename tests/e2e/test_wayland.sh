@@ -8,10 +8,10 @@
 # pointer is read from the compositor's protocol log and printed.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
-command -v weston >/dev/null && command -v Xwayland >/dev/null || {
+if ! command -v weston >/dev/null || ! command -v Xwayland >/dev/null; then
   echo "SKIP: weston and Xwayland are not installed"
   exit 77
-}
+fi
 
 WESTON_PID=""
 stop_weston() {
@@ -24,7 +24,6 @@ E2E_AT_EXIT+=(stop_weston)
 
 E2E_SCREEN=1024x768x24
 e2e_begin
-OUTER=$DISPLAY
 export XDG_RUNTIME_DIR="$E2E_TMP/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 LOG="$E2E_TMP/weston.log"

@@ -4,8 +4,9 @@
 # lintian; installs it with dpkg and checks the hardening of the installed
 # binary, the desktop entry, metainfo, icons, man page and licence; starts the
 # game through the desktop entry's Exec line from $HOME under Xvfb, sees the
-# title screen and the window class the entry names; and removes the package
-# again. Needs root. Usage: test_deb.sh
+# title screen and the window class the entry names; removes the package
+# again; and runs Debian's own package test (debian/tests) with autopkgtest.
+# Needs root. Usage: test_deb.sh
 # Whatever fails, the script says what, and on every exit removes the package
 # it installed and its folders.
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -108,4 +109,17 @@ GAME_PID=""
 dpkg -r tulka >/dev/null || fail "dpkg could not remove the package"
 INSTALLED=""
 [[ ! -e /usr/games/tulka ]] || fail "the package did not remove cleanly"
+
+echo "== Debian's own package test (autopkgtest, null runner)"
+# It installs the package and the test's dependencies itself, from the
+# clean copy of the sources whose debian/tests it runs.
+INSTALLED=1
+autopkgtest "$deb" "$builds/one" -- null >"$builds/autopkgtest.log" 2>&1 || {
+  cat "$builds/autopkgtest.log" >&2
+  fail "autopkgtest failed"
+}
+sed -n '/@@@@ summary/,$p' "$builds/autopkgtest.log" | grep -E '^[a-z]+ +[A-Z]+' || true
+grep -qE '^smoke +PASS' "$builds/autopkgtest.log" || fail "autopkgtest did not report the smoke test passed"
+dpkg -r tulka >/dev/null || fail "dpkg could not remove the package"
+INSTALLED=""
 echo PASS

@@ -184,6 +184,7 @@ TEST(TickMouse, PressEdges) {
       {"left added while right held", {RIGHT, LEFT | RIGHT}, 0, 1},
       {"middle held, then left", {MIDDLE, MIDDLE | LEFT}, 0, 0},
       {"middle, release, left", {MIDDLE, 0, LEFT}, 1, 0},
+      {"middle press changes nothing", {MIDDLE}, 0, 0},
       {"nothing", {0, 0}, 0, 0},
   };
   for (const EdgeCase& c : cases) {
@@ -202,19 +203,6 @@ TEST(TickMouse, PressEdges) {
     EXPECT_EQ(g.live_shots() > 0, c.bursts > 0) << c.name;
     EXPECT_EQ(g.state.prev_buttons, c.buttons.back()) << c.name;
   }
-}
-
-TEST(TickMouse, MiddlePressChangesNothing) {
-  TickGame g;
-  g.place(0, 100, 200);
-  g.freeze_spawns();
-  g.state.combo = 4;
-  g.state.charge = 25;
-  g.tick(MIDDLE, 110, 215);
-  EXPECT_EQ(g.state.combo, 4);
-  EXPECT_EQ(g.state.charge, 25);
-  EXPECT_EQ(g.marchers[0].live, 1);
-  EXPECT_EQ(g.live_shots(), 0);
 }
 
 // ---- left click ----------------------------------------------------------

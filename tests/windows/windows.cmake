@@ -6,11 +6,11 @@
 # for this: the reservation is linked in here only.
 add_executable(tulka_high_heap ${PROJECT_SOURCE_DIR}/src/shell/main.cpp
                                ${CMAKE_CURRENT_SOURCE_DIR}/windows/reserve_low_4g.cpp)
-target_compile_options(tulka_high_heap PRIVATE ${TULKA_WARNINGS})
+target_link_libraries(tulka_high_heap PRIVATE tulka_warnings)
 target_link_libraries(tulka_high_heap PRIVATE tulka_game)
 tulka_windows_executable(tulka_high_heap)
 
 # The timer's rate under the real library: timer_rate.cpp.
 add_executable(timer_rate ${CMAKE_CURRENT_SOURCE_DIR}/windows/timer_rate.cpp)
-target_compile_options(timer_rate PRIVATE ${TULKA_WARNINGS})
+target_link_libraries(timer_rate PRIVATE tulka_warnings)
 target_link_libraries(timer_rate PRIVATE tulka_game)

@@ -1,0 +1,45 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -P: the version the build reads from the top line of debian/changelog,
+# for each kind of first line; a line it can't read stops the configure.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/changelog_version.cmake)
+set(dir ${CMAKE_CURRENT_BINARY_DIR}/changelog_version_test)
+file(MAKE_DIRECTORY ${dir})
+
+# first line | version, or FAIL (no ";" here: it would split the row)
+set(cases
+    "tulka (1.7.5.8) unstable|1.7.5.8"
+    "tulka (1.7.5.8-1) unstable|1.7.5.8"
+    "tulka (1.7.5.8-1~ppa1) jammy|1.7.5.8"
+    "tulka (2.0-0ubuntu1+b2) noble|2.0"
+    "tulka (12) unstable|12"
+    "tulka (1.7.5.8~rc1) unstable|FAIL"
+    "tulka (1.7.5.8-) unstable|FAIL"
+    "tulka (v1.7) unstable|FAIL"
+    "other (1.7.5.8) unstable|FAIL"
+    "  * an entry with no heading|FAIL")
+set(failures 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 line)
+  list(GET fields 1 expected)
+  file(WRITE ${dir}/changelog "${line}\n\n  * An entry.\n")
+  # Each case in a cmake of its own: a line that can't be read ends it.
+  file(WRITE ${dir}/read.cmake
+       "include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/changelog_version.cmake)\n"
+       "tulka_changelog_version(${dir}/changelog v)\nmessage(\"\${v}\")\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/read.cmake RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE got ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    set(got FAIL)
+  endif()
+  if(got STREQUAL expected)
+    message(STATUS "ok: '${line}' -> ${got}")
+  else()
+    message(STATUS "WRONG: '${line}' -> '${got}', expected ${expected}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${dir})
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} first lines read wrongly")
+endif()
