@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   const double frame = medians.at("BM_WorstFrame");
-  const bool met = table_row("worst frame drawn into back_buffer at 32 bpp (draw_field: 100 marchers with overlays, "
-                             "96 shots, the panel), the shipped pack",
-                             decimals(frame * 1e6, 1) + " us", decimals(FRAME_LIMIT * 1e6, 0) + " us",
-                             frame / FRAME_LIMIT);
+  const bool met = table_row(
+      "worst frame drawn into back_buffer at 32 bpp (draw_field: 100 marchers with overlays, "
+      "96 shots, the panel), the shipped pack",
+      decimals(frame * 1e6, 1) + " us", decimals(FRAME_LIMIT * 1e6, 0) + " us", frame / FRAME_LIMIT);
   return met ? EXIT_SUCCESS : EXIT_FAILURE;
 }

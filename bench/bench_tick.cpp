@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     return EXIT_FAILURE;
   }
   const double tick = medians.at("BM_WorstTick");
-  const bool met = table_row("simulate_tick, worst case: 100 marchers, 96 shots, every shot tested against every marcher",
-                             decimals(tick * 1e6, 2) + " us", decimals(TICK_LIMIT * 1e6, 0) + " us", tick / TICK_LIMIT);
+  const bool met =
+      table_row("simulate_tick, worst case: 100 marchers, 96 shots, every shot tested against every marcher",
+                decimals(tick * 1e6, 2) + " us", decimals(TICK_LIMIT * 1e6, 0) + " us", tick / TICK_LIMIT);
   return met ? EXIT_SUCCESS : EXIT_FAILURE;
 }

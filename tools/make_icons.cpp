@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +50,7 @@ Image figure_pixels(DATAFILE* pack) {
   BITMAP* figure = create_bitmap(FIGURE_W, FIGURE_H);
   const int mask = bitmap_mask_color(figure);
   clear_to_color(figure, mask);
-  masked_blit(pack_bitmap(pack, SHEET_OVERLAY), figure, (ICON_FRAME - 1) * OVERLAY_W, 0, 0, 0, OVERLAY_W,
-              OVERLAY_H);
+  masked_blit(pack_bitmap(pack, SHEET_OVERLAY), figure, (ICON_FRAME - 1) * OVERLAY_W, 0, 0, 0, OVERLAY_W, OVERLAY_H);
   masked_blit(pack_bitmap(pack, SHEET_MARCHER), figure, (ICON_FRAME - 1) * MARCHER_W, ICON_KIND * MARCHER_H,
               (FIGURE_W - MARCHER_W) / 2, OVERLAY_H, MARCHER_W, MARCHER_H);
   Image pixels;
@@ -96,7 +95,7 @@ Image icon_pixels(const Image& figure, int size) {
       }
       if (sum.a > 0) {
         icon[static_cast<std::size_t>(y) * size + x] = {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a,
-                                                         sum.a / (SAMPLES * SAMPLES)};
+                                                        sum.a / (SAMPLES * SAMPLES)};
       }
     }
   }
@@ -187,7 +186,7 @@ std::string encode_xpm_source(const Image& icon, int size) {
       continue;
     }
     const auto rgb = static_cast<std::uint32_t>((std::lround(icon[i].r) << 16) | (std::lround(icon[i].g) << 8) |
-                                                 std::lround(icon[i].b));
+                                                std::lround(icon[i].b));
     const auto found = std::find(colours.begin(), colours.end(), rgb);
     colour_of[i] = static_cast<int>(found - colours.begin());
     if (found == colours.end()) {
@@ -208,8 +207,8 @@ std::string encode_xpm_source(const Image& icon, int size) {
       "// The window's icon, made by make_icons from Tulka.dat: do not edit.\n"
       "#include \"shell/window_icon.h\"\n\n"
       "const char* const window_icon_xpm[] = {\n";
-  out += "    \"" + std::to_string(size) + " " + std::to_string(size) + " " + std::to_string(colours.size() + 1) +
-         " " + std::to_string(chars_per_pixel) + "\",\n";
+  out += "    \"" + std::to_string(size) + " " + std::to_string(size) + " " + std::to_string(colours.size() + 1) + " " +
+         std::to_string(chars_per_pixel) + "\",\n";
   out += "    \"" + code(-1) + " c None\",\n";
   for (std::size_t c = 0; c < colours.size(); ++c) {
     std::array<char, 8> hex{};

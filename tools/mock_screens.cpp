@@ -85,8 +85,8 @@ void play(BITMAP* b) {
   MarcherSlots marchers{};
   for (std::size_t i = 0; i < MARCHERS.size(); ++i) {
     const Placed& p = MARCHERS[i];
-    marchers[i] = Marcher{.x = p.x, .y = p.y, .speed = 0.5F, .dying = 0, .live = 1, .kind = p.kind, .frame = p.frame,
-                          .frame_timer = 0};
+    marchers[i] = Marcher{
+        .x = p.x, .y = p.y, .speed = 0.5F, .dying = 0, .live = 1, .kind = p.kind, .frame = p.frame, .frame_timer = 0};
   }
   ShotSlots shots = burst_in_flight();
   mouse_x = 226;
@@ -97,7 +97,8 @@ void play(BITMAP* b) {
 void game_over(BITMAP* b) {
   mouse_x = 330;
   mouse_y = 322;
-  const GameOverChoice choice{.answer = ANSWER_QUIT, .clicked = false, .again_highlight = BUTTON_LIT, .quit_highlight = 0};
+  const GameOverChoice choice{
+      .answer = ANSWER_QUIT, .clicked = false, .again_highlight = BUTTON_LIT, .quit_highlight = 0};
   draw_game_over_picture(b, GAME_OVER_SCORE, choice);
 }
 

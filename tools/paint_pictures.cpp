@@ -42,8 +42,8 @@ constexpr std::array<const char*, 7> SOURCE_FILES{"palette.txt", "marchers.txt",
 
 // The sizes and places of things come from the game's headers; these are the
 // painter's own.
-constexpr int PICTURE_ROWS = WINDOW_H;  // the title and game-over pictures are as tall as the window
-constexpr int COLLAPSE_CELLS = 4;       // after the live cells of the overlay, for a hit marcher
+constexpr int PICTURE_ROWS = WINDOW_H;            // the title and game-over pictures are as tall as the window
+constexpr int COLLAPSE_CELLS = 4;                 // after the live cells of the overlay, for a hit marcher
 constexpr int PANEL_DIGIT_Y = DIGIT_Y - PANEL_Y;  // the digits' row within the panel picture
 // The version text is in the library's 8 x 8 font.
 constexpr int FONT_SIZE = 8;
@@ -155,8 +155,9 @@ void moon(BITMAP* b, int cx, int cy, int r) {
     for (int x = cx - 2 * r; x <= cx + 2 * r; ++x) {
       const double d = std::hypot(x - cx, y - cy) / r;
       if (d < 2.0 && d >= 1.0 && dither(x, y) > (d - 1.0)) {
-        putpixel(b, x, y, colour(blend(Rgb{getr(getpixel(b, x, y)), getg(getpixel(b, x, y)), getb(getpixel(b, x, y))},
-                                       Rgb{70, 62, 120}, 0.35)));
+        putpixel(b, x, y,
+                 colour(blend(Rgb{getr(getpixel(b, x, y)), getg(getpixel(b, x, y)), getb(getpixel(b, x, y))},
+                              Rgb{70, 62, 120}, 0.35)));
       }
     }
   }
@@ -185,7 +186,8 @@ void cloud(BITMAP* b, int x, int y, int length) {
 // A ridge line: the height of a hill at x, from a few slow waves.
 int ridge(int x, int base, double phase, int height) {
   const double t = x / 480.0 * 6.283;
-  return base - static_cast<int>(height * (0.55 + 0.3 * std::sin(t * 1.3 + phase) + 0.15 * std::sin(t * 3.1 + phase * 2)));
+  return base -
+         static_cast<int>(height * (0.55 + 0.3 * std::sin(t * 1.3 + phase) + 0.15 * std::sin(t * 3.1 + phase * 2)));
 }
 
 void pine(BITMAP* b, int x, int ground, int height, int ink) {
@@ -232,8 +234,8 @@ struct NightScene {
   std::uint32_t seed;
   int star_count;
   int moon_x, moon_y, moon_r;
-  int ground;  // top of the near hills, roughly
-  int cottage_x;  // negative for none
+  int ground;      // top of the near hills, roughly
+  int cottage_x;   // negative for none
   Box keep_clear;  // no star in here
 };
 
@@ -413,8 +415,7 @@ void paint_panel(BITMAP* b) {
       for (int mx = 0; mx < canopy.w; mx += 2) {
         const char letter = canopy.rows[my][mx];
         if (letter != '.') {
-          putpixel(b, cx - canopy.w / 4 + mx / 2, y + my / 2,
-                   colour(blend(art.palette.at(letter), PANEL_FACE, 0.55)));
+          putpixel(b, cx - canopy.w / 4 + mx / 2, y + my / 2, colour(blend(art.palette.at(letter), PANEL_FACE, 0.55)));
         }
       }
     }
@@ -465,8 +466,8 @@ void paint_button(BITMAP* b, const char* word) {
 // with its body's top-left corner at (x, y), scaled by a whole factor.
 void place_marcher(BITMAP* dest, BITMAP* sheet, BITMAP* overlay, int kind, int column, int x, int y, int scale,
                    bool with_canopy) {
-  masked_stretch_blit(sheet, dest, column * MARCHER_W, kind * MARCHER_H, MARCHER_W, MARCHER_H, x, y,
-                      MARCHER_W * scale, MARCHER_H * scale);
+  masked_stretch_blit(sheet, dest, column * MARCHER_W, kind * MARCHER_H, MARCHER_W, MARCHER_H, x, y, MARCHER_W * scale,
+                      MARCHER_H * scale);
   if (with_canopy) {
     masked_stretch_blit(overlay, dest, column * OVERLAY_W, 0, OVERLAY_W, OVERLAY_H,
                         x - (OVERLAY_W - MARCHER_W) / 2 * scale, y - OVERLAY_H * scale, OVERLAY_W * scale,

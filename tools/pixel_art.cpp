@@ -16,16 +16,26 @@ constexpr int LETTER_GAP = 1;
 
 std::string glyph_name(char c) {
   switch (c) {
-    case ':': return "font_colon";
-    case '.': return "font_dot";
-    case ',': return "font_comma";
-    case '!': return "font_bang";
-    case '-': return "font_dash";
-    case '\'': return "font_quote";
-    case '/': return "font_slash";
-    case '?': return "font_query";
-    case '>': return "font_arrow";
-    default: return std::string("font_") + c;
+    case ':':
+      return "font_colon";
+    case '.':
+      return "font_dot";
+    case ',':
+      return "font_comma";
+    case '!':
+      return "font_bang";
+    case '-':
+      return "font_dash";
+    case '\'':
+      return "font_quote";
+    case '/':
+      return "font_slash";
+    case '?':
+      return "font_query";
+    case '>':
+      return "font_arrow";
+    default:
+      return std::string("font_") + c;
   }
 }
 

@@ -191,11 +191,11 @@ Timing time_start(Display* display, const char* program, const char* dir, pid_t&
   child = start(program, dir);
   window = 0;
   timing.ok = child > 0 && wait_until(child, "first title frame", [&] {
-    if (window == 0) {
-      window = find_window(display);
-    }
-    return window != 0 && title_shown(display, window);
-  });
+                if (window == 0) {
+                  window = find_window(display);
+                }
+                return window != 0 && title_shown(display, window);
+              });
   timing.ms = std::chrono::duration<double, std::milli>(Clock::now() - start_time).count();
   timing.peak_kb = timing.ok ? peak_memory_kb(child) : -1;
   return timing;
@@ -211,8 +211,8 @@ void press_button(Display* display, Window window, bool down) {
     int root_x = 0;
     int root_y = 0;
     Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), WINDOW_W / 2, WINDOW_H / 2, &root_x,
-                          &root_y, &child);
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), WINDOW_W / 2, WINDOW_H / 2, &root_x, &root_y,
+                          &child);
     XTestFakeMotionEvent(display, -1, root_x, root_y, 0);
   }
   // X's own number of the left button, not a bit of the library's mouse_b.
@@ -234,8 +234,9 @@ Timing time_reload(Display* display, const char* program, const char* dir, unsig
   }
   if (timing.ok) {
     press(display, XK_Escape, true);
-    timing.ok = wait_until(
-        child, "game-over picture", [&] { return pixel_is(display, window, GAME_OVER_PROBE_X, GAME_OVER_PROBE_Y, game_over_rgb); });
+    timing.ok = wait_until(child, "game-over picture", [&] {
+      return pixel_is(display, window, GAME_OVER_PROBE_X, GAME_OVER_PROBE_Y, game_over_rgb);
+    });
     press(display, XK_Escape, false);
   }
   if (timing.ok) {
@@ -278,7 +279,8 @@ std::vector<double> times(const std::vector<Timing>& runs) {
 }
 
 // The rows of the results table; false if a figure misses its limit.
-bool print_rows(const std::string& what, bool reload, const std::vector<Timing>& game, const std::vector<Timing>& bare) {
+bool print_rows(const std::string& what, bool reload, const std::vector<Timing>& game,
+                const std::vector<Timing>& bare) {
   const std::vector<double> game_ms = times(game);
   const std::vector<double> bare_ms = times(bare);
   const std::string rounds = std::to_string(game.size());
@@ -292,10 +294,10 @@ bool print_rows(const std::string& what, bool reload, const std::vector<Timing>&
   }
   const auto beside_bare = [&](const std::string& how, double game_pick, double bare_pick) {
     const double ratio = game_pick / bare_pick;
-    met &= table_row(what + ", the game over the library alone (bare_start), " + how + " of " + rounds +
-                         " each, taking turns",
-                     decimals(ratio, 3) + " (" + decimals(game_pick, 1) + " ms vs " + decimals(bare_pick, 1) + " ms)",
-                     decimals(BESIDE_BARE_LIMIT, 2), ratio / BESIDE_BARE_LIMIT);
+    met &= table_row(
+        what + ", the game over the library alone (bare_start), " + how + " of " + rounds + " each, taking turns",
+        decimals(ratio, 3) + " (" + decimals(game_pick, 1) + " ms vs " + decimals(bare_pick, 1) + " ms)",
+        decimals(BESIDE_BARE_LIMIT, 2), ratio / BESIDE_BARE_LIMIT);
   };
   beside_bare("fastest runs", *std::min_element(game_ms.begin(), game_ms.end()),
               *std::min_element(bare_ms.begin(), bare_ms.end()));
@@ -362,8 +364,9 @@ int main(int argc, char** argv) {
     }
   }
   XCloseDisplay(display);
-  return print_rows(reload ? "from P on the game-over screen to the next title frame" : "start-up to the first title frame",
-                    reload, runs[0], runs[1])
+  return print_rows(
+             reload ? "from P on the game-over screen to the next title frame" : "start-up to the first title frame",
+             reload, runs[0], runs[1])
              ? EXIT_SUCCESS
              : EXIT_FAILURE;
 }

@@ -36,7 +36,7 @@ constexpr milliseconds RELEASE{25};
 
 // The flat pack: one colour per marcher kind.
 constexpr std::array<unsigned long, MARCHER_KINDS> MARCHER_COLOURS{FLAT_MARCHER_0, FLAT_MARCHER_1, FLAT_MARCHER_2,
-                                                                  FLAT_MARCHER_3};
+                                                                   FLAT_MARCHER_3};
 // Aim this far above the lowest row seen: the marcher moves down meanwhile.
 constexpr int AIM_ABOVE_BOTTOM = 14;
 // Each digit is drawn in a colour of its own, read at the middle of its cell;

@@ -19,6 +19,4 @@ inline constexpr int POINTER_SIZE = 30;
 inline constexpr int POINTER_HOT_SPOT = 15;
 
 // The bitmap of entry `index` of a loaded pack.
-inline BITMAP* pack_bitmap(AssetPack pack, int index) {
-  return static_cast<BITMAP*>(pack[index].dat);
-}
+inline BITMAP* pack_bitmap(AssetPack pack, int index) { return static_cast<BITMAP*>(pack[index].dat); }

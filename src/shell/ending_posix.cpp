@@ -57,14 +57,13 @@ int on_display_gone(Display* display) {
   // As Xlib tells it: a read that would block on a socket with nothing
   // left to read is a connection closed at the far end.
   int pending = 0;
-  const bool closed = error == EPIPE || (error == EAGAIN && ioctl(ConnectionNumber(display), FIONREAD, &pending) == 0 &&
-                                         pending <= 0);
+  const bool closed =
+      error == EPIPE || (error == EAGAIN && ioctl(ConnectionNumber(display), FIONREAD, &pending) == 0 && pending <= 0);
   std::array<char, 512> text{};
   int length = 0;
   if (closed) {
     length = std::snprintf(text.data(), text.size(),
-                           "X connection to %s broken (explicit kill or server shutdown).\r\n",
-                           DisplayString(display));
+                           "X connection to %s broken (explicit kill or server shutdown).\r\n", DisplayString(display));
   } else {
     length = std::snprintf(text.data(), text.size(),
                            "XIO:  fatal IO error %d (%s) on X server \"%s\"\r\n"
@@ -73,8 +72,8 @@ int on_display_gone(Display* display) {
                            LastKnownRequestProcessed(display), QLength(display));
   }
   if (length > 0) {
-    const auto size = static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length)
-                                                                     : text.size() - 1;
+    const auto size =
+        static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length) : text.size() - 1;
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), size);
   }
   _exit(DISPLAY_GONE_STATUS);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "play/game.h"
-#include "shell/shell.h"
 #include "shell/ending.h"
+#include "shell/shell.h"
 
 int main() {
   if (!start_system()) {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "shell/color_depth.h"
+#include "shell/ending.h"
 #include "shell/globals.h"
 #include "shell/input_latch.h"
 #include "shell/random.h"
-#include "shell/ending.h"
 #include "shell/window_identity.h"
 
 bool start_system() {

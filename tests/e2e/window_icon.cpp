@@ -104,8 +104,8 @@ int write_net_wm_icons(Display* display, Window window, const std::string& dir) 
   unsigned long count = 0;
   unsigned long left_over = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, net_wm_icon, 0, LONG_MAX / 4, False, AnyPropertyType, &type, &format,
-                         &count, &left_over, &data) != Success ||
+  if (XGetWindowProperty(display, window, net_wm_icon, 0, LONG_MAX / 4, False, AnyPropertyType, &type, &format, &count,
+                         &left_over, &data) != Success ||
       type == None) {
     std::fprintf(stderr, "window_icon: the window has no _NET_WM_ICON\n");
     return 1;
@@ -122,8 +122,8 @@ int write_net_wm_icons(Display* display, Window window, const std::string& dir) 
     const unsigned long width = at + 1 < items.size() ? items[at] : 0;
     const unsigned long height = at + 1 < items.size() ? items[at + 1] : 0;
     if (width == 0 || height == 0 || width > (items.size() - at - 2) / height) {
-      std::fprintf(stderr, "window_icon: _NET_WM_ICON holds a picture of %lu x %lu at item %zu, past its end\n",
-                   width, height, at);
+      std::fprintf(stderr, "window_icon: _NET_WM_ICON holds a picture of %lu x %lu at item %zu, past its end\n", width,
+                   height, at);
       return 1;
     }
     at += 2;

@@ -3,6 +3,7 @@
 // makes of the ten pictures.
 
 #include <allegro.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "shell/assets.h"
 #include "shell/pack_check.h"

@@ -24,10 +24,10 @@ enum class Then { SAME_AGAIN, OTHER_KIND, PASS_ON, NOTHING };
 
 struct Case {
   const char* what;
-  int first;           // 0: none
-  bool message_box;    // the first arrives while a message box is up
+  int first;         // 0: none
+  bool message_box;  // the first arrives while a message box is up
   Then then;
-  int killed_by;       // 0: exits with SURVIVED
+  int killed_by;  // 0: exits with SURVIVED
 };
 
 // Runs the case in a child; returns its wait status.
@@ -102,7 +102,7 @@ TEST(Ending, CrashSignalsGetTheirDefaultActionsBack) {
     bool crash;
   };
   const Row rows[] = {
-      {SIGSEGV, true}, {SIGFPE, true},   {SIGILL, true},   {SIGABRT, true},
+      {SIGSEGV, true}, {SIGFPE, true},  {SIGILL, true},   {SIGABRT, true},
       {SIGQUIT, true}, {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false},
   };
   for (const Row& row : rows) {

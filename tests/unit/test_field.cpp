@@ -58,23 +58,39 @@ TEST_F(FieldTest, MarcherBodiesAndOverlays) {
   const std::vector<Case> cases = {
       {"live, kind 2, frame 5",
        live_marcher(100.0F, 200.0F, 2, 5),
-       {{100, 200, marcher_colour(2, 4)}, {125, 229, marcher_colour(2, 4)}, {126, 229, field_colour()},
-        {100, 230, field_colour()}, {87, 160, overlay_colour(4)}, {138, 199, overlay_colour(4)},
-        {86, 160, field_colour()}, {87, 159, field_colour()}, {139, 199, field_colour()}}},
+       {{100, 200, marcher_colour(2, 4)},
+        {125, 229, marcher_colour(2, 4)},
+        {126, 229, field_colour()},
+        {100, 230, field_colour()},
+        {87, 160, overlay_colour(4)},
+        {138, 199, overlay_colour(4)},
+        {86, 160, field_colour()},
+        {87, 159, field_colour()},
+        {139, 199, field_colour()}}},
       // Body from row 10, overlay from row -29: its bottom row covers the body's top row.
       {"y 10.5",
        live_marcher(200.0F, 10.5F, 0, 1),
-       {{200, 10, overlay_colour(0)}, {200, 11, marcher_colour(0, 0)}, {200, 39, marcher_colour(0, 0)},
-        {200, 40, field_colour()}, {187, 10, overlay_colour(0)}, {187, 11, field_colour()}}},
+       {{200, 10, overlay_colour(0)},
+        {200, 11, marcher_colour(0, 0)},
+        {200, 39, marcher_colour(0, 0)},
+        {200, 40, field_colour()},
+        {187, 10, overlay_colour(0)},
+        {187, 11, field_colour()}}},
       // Truncation toward zero: the body stands at (-5, -10), not (-6, -11).
       {"above and left of the field",
        live_marcher(-5.5F, -10.5F, 3, 8),
-       {{0, 0, marcher_colour(3, 7)}, {20, 19, marcher_colour(3, 7)}, {21, 19, field_colour()},
+       {{0, 0, marcher_colour(3, 7)},
+        {20, 19, marcher_colour(3, 7)},
+        {21, 19, field_colour()},
         {20, 20, field_colour()}}},
       // The offset is taken off in double precision: -39.9999999 truncates
       // to -39, so the overlay reaches row 0 (a float would round to -40).
-      {"y just above 0", live_marcher(100.0F, 1.0e-7F, 0, 1), {{100, 0, overlay_colour(0)}, {100, 1, marcher_colour(0, 0)}}},
-      {"just spawned, out of sight", live_marcher(100.0F, -30.0F, 1, 1), {{100, 0, field_colour()}, {87, 0, field_colour()}}},
+      {"y just above 0",
+       live_marcher(100.0F, 1.0e-7F, 0, 1),
+       {{100, 0, overlay_colour(0)}, {100, 1, marcher_colour(0, 0)}}},
+      {"just spawned, out of sight",
+       live_marcher(100.0F, -30.0F, 1, 1),
+       {{100, 0, field_colour()}, {87, 0, field_colour()}}},
       // A dying marcher is drawn from row 1 whatever its kind.
       {"dying, kind 3, frame 2",
        dying_marcher(300.0F, 100.0F, 3, 2),
@@ -82,8 +98,12 @@ TEST_F(FieldTest, MarcherBodiesAndOverlays) {
       // Parked at (500, 500): only the overlay's left 9 columns reach into the strip.
       {"dying, parked",
        dying_marcher(500.0F, 500.0F, 0, 3),
-       {{487, 460, overlay_colour(2)}, {495, 479, overlay_colour(2)}, {486, 460, black()}, {487, 459, black()},
-        {490, 480, low_bar()}, {490, 481, block_colour()}}},
+       {{487, 460, overlay_colour(2)},
+        {495, 479, overlay_colour(2)},
+        {486, 460, black()},
+        {487, 459, black()},
+        {490, 480, low_bar()},
+        {490, 481, block_colour()}}},
       {"dying, past the end of both sheets",
        dying_marcher(300.0F, 100.0F, 0, 10),
        {{300, 100, field_colour()}, {287, 60, field_colour()}, {338, 99, field_colour()}}},
@@ -125,8 +145,13 @@ TEST_F(FieldTest, ShotsTakeOneStepAndAreDrawnWhereTheyLand) {
       {"in the field",
        {100.0F, 100.0F, 0.5F, -1.0F, 1},
        {100.5F, 99.0100021F, 0.5F, -0.99000001F, 1},
-       {{100, 99, shot_colour()}, {102, 99, shot_colour()}, {103, 99, field_colour()}, {100, 97, shot_colour()},
-        {100, 96, field_colour()}, {98, 99, shot_colour()}, {97, 99, field_colour()}}},
+       {{100, 99, shot_colour()},
+        {102, 99, shot_colour()},
+        {103, 99, field_colour()},
+        {100, 97, shot_colour()},
+        {100, 96, field_colour()},
+        {98, 99, shot_colour()},
+        {97, 99, field_colour()}}},
       {"leaving on the right, drawn once in the strip",
        {480.5F, 300.0F, 1.0F, 0.0F, 1},
        {481.5F, 300.01F, 1.0F, 0.01F, 0},
@@ -169,8 +194,8 @@ TEST_F(FieldTest, ChargeBar) {
     std::string colour;
   };
   const std::vector<Case> cases = {
-      {0, 480, low_bar()}, {10, 470, low_bar()}, {11, 469, high_bar()}, {200, 280, high_bar()},
-      {480, 0, high_bar()}, {100000, 0, high_bar()},
+      {0, 480, low_bar()},    {10, 470, low_bar()}, {11, 469, high_bar()},
+      {200, 280, high_bar()}, {480, 0, high_bar()}, {100000, 0, high_bar()},
   };
   for (const Case& c : cases) {
     state.charge = c.charge;
@@ -212,7 +237,7 @@ TEST_F(FieldTest, PointerLast) {
   set_mouse(0, 490, 485);
   draw();
   const std::vector<Probe> probes = {
-      {475, 470, pointer_colour()}, {495, 470, pointer_colour()}, {480, 480, pointer_colour()},
+      {475, 470, pointer_colour()}, {495, 470, pointer_colour()},     {480, 480, pointer_colour()},
       {475, 499, pointer_colour()}, {474, 470, marcher_colour(0, 0)}, {476, 500, panel_colour()},
       {490, 500, block_colour()},
   };

@@ -45,9 +45,9 @@ TEST(Messages, LinesBreakAtSpacesWithinTheLimit) {
   const Row rows[] = {
       {"", ""},
       {"one", "one"},
-      {"four fives", "four fives"},               // exactly the limit
-      {"four sixsix", "four\nsixsix"},            // one over
-      {"a b c d e f g h", "a b c d e\nf g h"},    // many short words
+      {"four fives", "four fives"},              // exactly the limit
+      {"four sixsix", "four\nsixsix"},           // one over
+      {"a b c d e f g h", "a b c d e\nf g h"},   // many short words
       {"a elevenchars b", "a\nelevenchars\nb"},  // too long for any line: whole, alone
       {"elevenchars", "elevenchars"},
       {"one\ntwo three four", "one\ntwo three\nfour"},  // breaks already there are kept
@@ -130,9 +130,9 @@ TEST(Messages, EveryMessageFitsTheBoxAndKeepsEveryWord) {
   while (long_words.size() < 250) {
     long_words += "cannot ";
   }
-  for (const std::string& error : {std::string("Unable to find a suitable graphics driver"),
-                                   std::string("Unsupported color depth"), std::string(), std::string(255, 'x'),
-                                   long_words}) {
+  for (const std::string& error :
+       {std::string("Unable to find a suitable graphics driver"), std::string("Unsupported color depth"), std::string(),
+        std::string(255, 'x'), long_words}) {
     check(window_problem(error));
   }
   const std::set<std::string> reasons = pack_reasons();

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 #include "shell/assets.h"
 #include "shell/pack_check.h"
 #include "support/headless.h"
@@ -73,8 +72,7 @@ TEST_F(PackCheck, ShippedPackPassesWithTenPicturesOfTheirSizes) {
   };
   // Sheets may carry cells beyond those the game uses; the rest are exact.
   for (const Size s : {Size{PIC_FIELD, 480, 480}, Size{PIC_POINTER, 30, 30}, Size{PIC_PANEL, 480, 60},
-                       Size{SHEET_DIGITS, 260, 30}, Size{PIC_BUTTON_AGAIN, 200, 80},
-                       Size{PIC_BUTTON_QUIT, 200, 80}}) {
+                       Size{SHEET_DIGITS, 260, 30}, Size{PIC_BUTTON_AGAIN, 200, 80}, Size{PIC_BUTTON_QUIT, 200, 80}}) {
     EXPECT_EQ(pack_bitmap(pack, s.index)->w, s.w) << s.index;
     EXPECT_EQ(pack_bitmap(pack, s.index)->h, s.h) << s.index;
   }
@@ -217,12 +215,10 @@ TEST_F(PackCheck, ImpossibleObjectsAreRefused) {
   const std::vector<Case> cases = {
       {"depth 7", HandMadePack().count(10).object(bmp, 9, 9, {0, 7, 0, 1, 0, 1, 1, 2, 3}).pictures(9),
        "unknown colour depth"},
-      {"zero width", HandMadePack().count(10).object(bmp, 6, 6, {0, 32, 0, 0, 0, 1}).pictures(9),
-       "impossible size"},
+      {"zero width", HandMadePack().count(10).object(bmp, 6, 6, {0, 32, 0, 0, 0, 1}).pictures(9), "impossible size"},
       {"huge picture", HandMadePack().count(10).object(bmp, 6, 6, {0, 32, 0xFF, 0xFF, 0xFF, 0xFF}).pictures(9),
        "impossible size"},
-      {"pixels missing", HandMadePack().count(10).object(bmp, 9, 9, {0, 32, 0, 2, 0, 1, 1, 2, 3}).pictures(9),
-       "needs"},
+      {"pixels missing", HandMadePack().count(10).object(bmp, 9, 9, {0, 32, 0, 2, 0, 1, 1, 2, 3}).pictures(9), "needs"},
       {"negative size", HandMadePack().count(10).object(bmp, 9, INT32_MIN, {}).pictures(9), "impossible sizes"},
       {"empty object", HandMadePack().count(10).object(bmp, 0, 0, {}).pictures(9), "impossible sizes"},
       {"nested datafile", HandMadePack().count(10).object(static_cast<std::uint32_t>(DAT_FILE), 4, 4, {0, 0, 0, 0}),
@@ -338,12 +334,11 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
        "it holds compressed data that refers"},
       {"whole pack, a copy over the ring's end", whole(Lzss().copy(4094, 2)), "it holds compressed data that refers"},
       {"one object, sound", object(sound_picture), nullptr},
-      {"one object, zeroed positions copied",
-       object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE - 1, 2)), nullptr},
+      {"one object, zeroed positions copied", object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE - 1, 2)),
+       nullptr},
       {"one object, the tail copied first", object(Lzss().copy(4090, 2).literals({0, 1, 0, 1, 0, 1})),
        "entry 0 holds compressed data that refers"},
-      {"one object, a copy past what is written",
-       object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE + 6, 2)),
+      {"one object, a copy past what is written", object(Lzss().literals({0, 32, 0, 1, 0, 1}).copy(FIRST_WRITE + 6, 2)),
        "entry 0 holds compressed data that refers"},
       {"one compressed object in a compressed pack",
        [&] {

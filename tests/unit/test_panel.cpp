@@ -33,11 +33,11 @@ TEST_F(PanelTest, ScoreDigitsRightAlignedWithoutLeadingZeros) {
     std::array<int, 4> digits;  // at x 0, 26, 52, 78
   };
   const std::vector<Case> cases = {
-      {1.0F, {NONE, NONE, NONE, 1}},   {8.0F, {NONE, NONE, NONE, 8}}, {9.0F, {NONE, NONE, NONE, 9}},
-      {10.0F, {NONE, NONE, 1, 0}},     {57.0F, {NONE, NONE, 5, 7}},   {99.0F, {NONE, NONE, 9, 9}},
-      {100.0F, {NONE, 1, 0, 0}},       {305.0F, {NONE, 3, 0, 5}},     {999.0F, {NONE, 9, 9, 9}},
-      {1000.0F, {1, 0, 0, 0}},         {4072.0F, {4, 0, 7, 2}},       {9999.0F, {9, 9, 9, 9}},
-      {10000.0F, {9, 9, 9, 9}},        {3.0e9F, {9, 9, 9, 9}},
+      {1.0F, {NONE, NONE, NONE, 1}}, {8.0F, {NONE, NONE, NONE, 8}}, {9.0F, {NONE, NONE, NONE, 9}},
+      {10.0F, {NONE, NONE, 1, 0}},   {57.0F, {NONE, NONE, 5, 7}},   {99.0F, {NONE, NONE, 9, 9}},
+      {100.0F, {NONE, 1, 0, 0}},     {305.0F, {NONE, 3, 0, 5}},     {999.0F, {NONE, 9, 9, 9}},
+      {1000.0F, {1, 0, 0, 0}},       {4072.0F, {4, 0, 7, 2}},       {9999.0F, {9, 9, 9, 9}},
+      {10000.0F, {9, 9, 9, 9}},      {3.0e9F, {9, 9, 9, 9}},
   };
   for (const Case& c : cases) {
     draw_status_panel(c.score, 0, 0);
@@ -54,9 +54,9 @@ TEST_F(PanelTest, ComboDigits) {
     std::array<int, 3> digits;  // at x 130, 156, 182
   };
   const std::vector<Case> cases = {
-      {0, {NONE, NONE, 0}}, {9, {NONE, NONE, 9}}, {10, {NONE, 1, 0}},  {99, {NONE, 9, 9}},
-      {100, {1, 0, 0}},     {101, {1, 0, 1}},     {199, {1, 9, 9}},    {200, {2, 0, 0}},
-      {507, {5, 0, 7}},     {999, {9, 9, 9}},     {1000, {9, 9, 9}},   {2147483647, {9, 9, 9}},
+      {0, {NONE, NONE, 0}}, {9, {NONE, NONE, 9}}, {10, {NONE, 1, 0}}, {99, {NONE, 9, 9}},
+      {100, {1, 0, 0}},     {101, {1, 0, 1}},     {199, {1, 9, 9}},   {200, {2, 0, 0}},
+      {507, {5, 0, 7}},     {999, {9, 9, 9}},     {1000, {9, 9, 9}},  {2147483647, {9, 9, 9}},
   };
   for (const Case& c : cases) {
     draw_status_panel(1.0F, c.combo, 0);

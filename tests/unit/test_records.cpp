@@ -59,9 +59,8 @@ TEST(SpawnMarcher, SpeedOfEveryStepIsRoundedTwice) {
     int step;
     float speed;
   };
-  const Case cases[] = {{0, 0.5F},         {1, 0.566666663F}, {2, 0.633333325F}, {3, 0.699999988F},
-                        {4, 0.766666651F}, {5, 0.833333373F}, {6, 0.899999976F}, {7, 0.966666698F},
-                        {8, 1.0333333F},   {9, 1.10000002F}};
+  const Case cases[] = {{0, 0.5F},         {1, 0.566666663F}, {2, 0.633333325F}, {3, 0.699999988F}, {4, 0.766666651F},
+                        {5, 0.833333373F}, {6, 0.899999976F}, {7, 0.966666698F}, {8, 1.0333333F},   {9, 1.10000002F}};
   WindowSize window;
   for (const Case& c : cases) {
     bool found = false;
@@ -138,12 +137,12 @@ TEST(StepShot, LeavesOnlyPastTheSidesAndTheBottom) {
   };
   // vy starts at -0.01 so that the step adds nothing to y.
   const Case cases[] = {
-      {1.0F, 100.0F, -1.0F, 1},      // x exactly 0
-      {0.5F, 100.0F, -1.0F, 0},      // x below 0
-      {479.0F, 100.0F, 1.0F, 1},     // x exactly 480
-      {479.5F, 100.0F, 1.0F, 0},     // x above 480
-      {100.0F, 480.0F, 0.0F, 1},     // y exactly 480
-      {100.0F, -1000.0F, 0.0F, 1},   // far above the field
+      {1.0F, 100.0F, -1.0F, 1},     // x exactly 0
+      {0.5F, 100.0F, -1.0F, 0},     // x below 0
+      {479.0F, 100.0F, 1.0F, 1},    // x exactly 480
+      {479.5F, 100.0F, 1.0F, 0},    // x above 480
+      {100.0F, 480.0F, 0.0F, 1},    // y exactly 480
+      {100.0F, -1000.0F, 0.0F, 1},  // far above the field
   };
   for (const Case& c : cases) {
     Shot s{c.x, c.y, c.vx, -0.01F, 1};

@@ -41,8 +41,8 @@ TEST(TickSpawn, TakesTheFirstSlotNotLiveEvenIfDying) {
   WindowSize window;
   TickGame g;
   g.place(0, 100, 100);
-  g.marchers[1] = Marcher{.x = 500, .y = 500, .speed = 1, .dying = 1, .live = 0, .kind = 0, .frame = 40,
-                          .frame_timer = 0};
+  g.marchers[1] =
+      Marcher{.x = 500, .y = 500, .speed = 1, .dying = 1, .live = 0, .kind = 0, .frame = 40, .frame_timer = 0};
   g.state.max_marchers = 5;
   g.tick(0, 0, 0);
   EXPECT_EQ(g.marchers[1].live, 1);
@@ -90,8 +90,8 @@ TEST(TickMarchers, AColumnLastsSixTicksAndWrapsAfterEight) {
 
 TEST(TickMarchers, DyingFrameCountsOnWithoutWrapAndTheBodyStays) {
   TickGame g;
-  g.marchers[4] = Marcher{.x = 500, .y = 500, .speed = 1, .dying = 1, .live = 0, .kind = 2, .frame = 8,
-                          .frame_timer = 0};
+  g.marchers[4] =
+      Marcher{.x = 500, .y = 500, .speed = 1, .dying = 1, .live = 0, .kind = 2, .frame = 8, .frame_timer = 0};
   g.freeze_spawns();
   for (int i = 0; i < 3; ++i) {
     g.tick(0, 0, 0);
@@ -108,11 +108,9 @@ TEST(TickMarchers, EscapeLineIsStrict) {
     bool escapes;
   };
   const Case cases[] = {
-      {450.5F, 0.5F, false},         // exactly 451.0
-      {450.5F, 0.50003F, true},      // just past
-      {450.0F, 1.1F, true},
-      {449.0F, 1.1F, false},
-      {500.0F, 0.0F, true},          // anywhere below, even standing still
+      {450.5F, 0.5F, false},                                                  // exactly 451.0
+      {450.5F, 0.50003F, true},                                               // just past
+      {450.0F, 1.1F, true},     {449.0F, 1.1F, false}, {500.0F, 0.0F, true},  // anywhere below, even standing still
   };
   for (const Case& c : cases) {
     TickGame g;
@@ -302,8 +300,8 @@ TEST(TickClick, AMarcherSpawnedThisTickHasMovedWhenClicked) {
 
 // ---- bursts --------------------------------------------------------------
 
-constexpr std::array<std::array<float, 2>, 6> GROUP_VELOCITY{{
-    {0.5F, -1.0F}, {0.2F, 0.2F}, {-0.2F, 0.2F}, {-0.5F, -1.0F}, {0.3F, -1.5F}, {-0.3F, -1.5F}}};
+constexpr std::array<std::array<float, 2>, 6> GROUP_VELOCITY{
+    {{0.5F, -1.0F}, {0.2F, 0.2F}, {-0.2F, 0.2F}, {-0.5F, -1.0F}, {0.3F, -1.5F}, {-0.3F, -1.5F}}};
 
 TEST(TickBurst, PriceIsMoreThanTenAndBurstsLeaveComboAlone) {
   struct Case {
@@ -407,8 +405,8 @@ TEST(TickShots, HitBoxBoundsAreStrictAndTwentyEightTall) {
     bool hit;
   };
   const Case cases[] = {
-      {10, 10, true},   {2, 10, false},    {2.5F, 10, true},   {23.5F, 10, true}, {24, 10, false},
-      {10, 0, false},   {10, 0.5F, true},  {10, 27.5F, true},  {10, 28, false},   {10, 29, false},
+      {10, 10, true}, {2, 10, false},   {2.5F, 10, true},  {23.5F, 10, true}, {24, 10, false},
+      {10, 0, false}, {10, 0.5F, true}, {10, 27.5F, true}, {10, 28, false},   {10, 29, false},
   };
   for (const Case& c : cases) {
     TickGame g;
@@ -520,8 +518,8 @@ enum class Kill { CLICK, SHOT };
 
 // Kills the marcher in slot 0 of a game with max_marchers live marchers.
 void kill_one(TickGame& g, Kill how) {
-  g.marchers[0] = Marcher{.x = 100, .y = 200, .speed = 0, .dying = 0, .live = 1, .kind = 0, .frame = 1,
-                          .frame_timer = 3};
+  g.marchers[0] =
+      Marcher{.x = 100, .y = 200, .speed = 0, .dying = 0, .live = 1, .kind = 0, .frame = 1, .frame_timer = 3};
   if (how == Kill::CLICK) {
     g.tick(0, 0, 0);
     g.tick(LEFT, 110, 215);
@@ -544,7 +542,7 @@ TEST(TickGrowth, ThresholdsPerKindOfKill) {
   const Case cases[] = {
       {2, 5, {Kill::CLICK}, 3, 0},  // 6 = 3 x 2
       {2, 4, {Kill::CLICK}, 2, 5},
-      {2, 3, {Kill::SHOT}, 3, 0},   // 4 = 2 x 2
+      {2, 3, {Kill::SHOT}, 3, 0},  // 4 = 2 x 2
       {2, 2, {Kill::SHOT}, 2, 3},
       // Clicks pass the shot threshold without growth; the next shot kill grows.
       {2, 3, {Kill::CLICK}, 2, 4},

@@ -75,8 +75,7 @@ std::string dump(int tick, const TickGame& g) {
   std::snprintf(line, sizeof line,
                 "tick %d\nstate live_count %d max_marchers %d mines %d score %d combo %d charge %d prev_buttons %d "
                 "level_kills %d\n",
-                tick, s.live_count, s.max_marchers, s.mines, s.score, s.combo, s.charge, s.prev_buttons,
-                s.level_kills);
+                tick, s.live_count, s.max_marchers, s.mines, s.score, s.combo, s.charge, s.prev_buttons, s.level_kills);
   out += line;
   for (int i = 0; i < MARCHER_SLOTS; ++i) {
     const Marcher& m = g.marchers[i];
@@ -85,8 +84,8 @@ std::string dump(int tick, const TickGame& g) {
       continue;
     }
     std::snprintf(line, sizeof line, "marcher %d x %.9g y %.9g speed %.9g dying %d live %d kind %d frame %d timer %d\n",
-                  i, static_cast<double>(m.x), static_cast<double>(m.y), static_cast<double>(m.speed), m.dying,
-                  m.live, m.kind, m.frame, m.frame_timer);
+                  i, static_cast<double>(m.x), static_cast<double>(m.y), static_cast<double>(m.speed), m.dying, m.live,
+                  m.kind, m.frame, m.frame_timer);
     out += line;
   }
   for (int j = 0; j < SHOT_SLOTS; ++j) {
@@ -173,10 +172,10 @@ TEST(TickReplay, RecordedInputGivesTheGoldenRecords) {
       }
       if (tick == 2) {
         const Marcher& m = g.marchers[1];
-        EXPECT_EQ(m.x, 64.0F);  // 19169 % 466 + 1
+        EXPECT_EQ(m.x, 64.0F);             // 19169 % 466 + 1
         EXPECT_EQ(m.speed, 0.766666651F);  // 15724 % 10 = 4
-        EXPECT_EQ(m.kind, 2);  // 11478 % 4
-        EXPECT_EQ(m.frame, 7);  // 29358 % 8 + 1
+        EXPECT_EQ(m.kind, 2);              // 11478 % 4
+        EXPECT_EQ(m.frame, 7);             // 29358 % 8 + 1
         EXPECT_EQ(m.y, -29.2333336F);
         EXPECT_EQ(g.state.live_count, 2);
       }

@@ -155,9 +155,10 @@ TEST(TickSoak, InvariantsHoldThroughAMillionRandomTicks) {
     most_shots = std::max(most_shots, shots);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("soak: %d ticks in %.1f s: %lld kills, %lld bursts, %lld escapes, max_marchers %d, "
-              "%lld ticks with shots in flight (at most %d)\n",
-              SOAK_TICKS, seconds, kills, bursts, escapes, g.state.max_marchers, shot_ticks, most_shots);
+  std::printf(
+      "soak: %d ticks in %.1f s: %lld kills, %lld bursts, %lld escapes, max_marchers %d, "
+      "%lld ticks with shots in flight (at most %d)\n",
+      SOAK_TICKS, seconds, kills, bursts, escapes, g.state.max_marchers, shot_ticks, most_shots);
   // The input must reach the parts of the tick that matter.
   EXPECT_GT(kills, 10'000);
   EXPECT_GT(bursts, 1'000);
