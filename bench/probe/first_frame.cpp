@@ -270,11 +270,8 @@ double median(std::vector<double> values) {
 }
 
 std::vector<double> times(const std::vector<Timing>& runs) {
-  std::vector<double> ms;
-  ms.reserve(runs.size());
-  for (const Timing& t : runs) {
-    ms.push_back(t.ms);
-  }
+  std::vector<double> ms(runs.size());
+  std::transform(runs.begin(), runs.end(), ms.begin(), [](const Timing& t) { return t.ms; });
   return ms;
 }
 
@@ -304,11 +301,9 @@ bool print_rows(const std::string& what, bool reload, const std::vector<Timing>&
   beside_bare("medians", median(game_ms), median(bare_ms));
   if (!reload) {
     const auto peak = [](const std::vector<Timing>& runs) {
-      std::vector<double> kb;
-      kb.reserve(runs.size());
-      for (const Timing& t : runs) {
-        kb.push_back(static_cast<double>(t.peak_kb));
-      }
+      std::vector<double> kb(runs.size());
+      std::transform(runs.begin(), runs.end(), kb.begin(),
+                     [](const Timing& t) { return static_cast<double>(t.peak_kb); });
       return median(kb) / KB_PER_MIB;
     };
     table_row("peak memory (VmHWM) at the first title frame, median",

@@ -193,13 +193,10 @@ int stored_pixel_bytes(std::int16_t depth) {
 // would select an empty slot of its table. Any other kind is kept as raw
 // bytes, which a checked size makes safe.
 bool is_refused_kind(std::uint32_t type) {
-  for (const auto refused :
-       {DAT_END, DAT_FILE, DAT_FONT, DAT_SAMPLE, DAT_MIDI, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_XC_SPRITE}) {
-    if (type == static_cast<std::uint32_t>(refused)) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::array<int, 8> REFUSED{DAT_END,  DAT_FILE,       DAT_FONT,     DAT_SAMPLE,
+                                       DAT_MIDI, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_XC_SPRITE};
+  return std::any_of(REFUSED.begin(), REFUSED.end(),
+                     [type](int refused) { return type == static_cast<std::uint32_t>(refused); });
 }
 
 // One object's data, `size` bytes once expanded.
