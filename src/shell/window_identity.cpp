@@ -13,6 +13,13 @@ extern "C" void* allegro_icon;
 
 namespace {
 
+// The library's lock macros count on a volatile int, which C++20 deprecates
+// and clang warns of; the lock itself is sound.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-volatile"
+#endif
+
 // The library's icon has a one-bit mask, which cuts its soft edges; desktops
 // that read _NET_WM_ICON show this full-colour one instead. Set before the
 // window is first shown, so that the desktop has it from the start.
@@ -26,6 +33,10 @@ void give_window_full_colour_icon() {
   }
   XUNLOCK();
 }
+
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace
 #endif
