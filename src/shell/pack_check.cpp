@@ -29,10 +29,21 @@ constexpr unsigned FLAG_RUN = 0xFF00;
 constexpr unsigned FLAGS_LEFT = 0x100;
 constexpr const char* UNSOUND_STREAM = "compressed data that refers to bytes not yet written";
 
+// The count of pictures as the messages say it.
+constexpr std::array<const char*, 21> NUMBER_WORDS{
+    "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+    "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+    "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+static_assert(PACK_PICTURES < static_cast<int>(NUMBER_WORDS.size()), "name the new count of pictures in words");
+
 PackVerdict fail(std::string reason) { return PackVerdict{false, std::move(reason)}; }
 PackVerdict pass() { return PackVerdict{true, {}}; }
 
 std::string entry_name(int index) { return "entry " + std::to_string(index); }
+std::string pictures() { return std::string(NUMBER_WORDS[PACK_PICTURES]) + " pictures"; }
+std::string not_a_picture(int index) {
+  return "does not begin with " + pictures() + ": " + entry_name(index) + " is not a picture";
+}
 
 // The file's own bytes, counted.
 struct RawFile {
@@ -284,7 +295,7 @@ PackVerdict check_object(Reader& pack, const char* path, int index, int count) {
     }
   }
   if (index < PACK_PICTURES && type != static_cast<std::uint32_t>(DAT_BITMAP)) {
-    return fail("does not begin with ten pictures: " + entry_name(index) + " is not a picture");
+    return fail(not_a_picture(index));
   }
   if (is_refused_kind(type)) {
     return fail("holds a kind of object the game does not use in " + entry_name(index));
@@ -313,7 +324,7 @@ PackVerdict check_objects(Reader& pack, const char* path) {
     return fail("is damaged: it claims " + std::to_string(static_cast<std::int32_t>(count)) + " entries");
   }
   if (count < static_cast<std::uint32_t>(PACK_PICTURES)) {
-    return fail("holds " + std::to_string(count) + " entries where the game needs ten pictures");
+    return fail("holds " + std::to_string(count) + " entries where the game needs " + pictures());
   }
   for (int index = 0; index < static_cast<int>(count); ++index) {
     PackVerdict verdict = check_object(pack, path, index, static_cast<int>(count));
@@ -383,7 +394,7 @@ PackVerdict check_loaded_pack(const DATAFILE* pack) {
   }
   for (int index = 0; index < PACK_PICTURES; ++index) {
     if (pack[index].type != DAT_BITMAP || pack[index].dat == nullptr) {
-      return fail("does not begin with ten pictures: " + entry_name(index) + " is not a picture");
+      return fail(not_a_picture(index));
     }
   }
   return pass();

@@ -24,7 +24,7 @@ inline constexpr int MAX_PICTURE_SIDE = 4096;
 // The file as load_datafile would read it.
 PackVerdict check_pack(const char* path);
 
-// What a loaded pack must hold: ten bitmaps first.
+// What a loaded pack must hold: its pictures first.
 PackVerdict check_loaded_pack(const DATAFILE* pack);
 
 // The whole road of a pack into the game: the check, load_datafile only when
