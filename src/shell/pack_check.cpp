@@ -156,10 +156,8 @@ Expansion expand(std::span<const unsigned char> stream, std::size_t limit) {
   return out;
 }
 
-std::string too_large(std::uint64_t bytes) {
-  return "is too large: it holds " + std::to_string(bytes) + " bytes, where the game loads at most " +
-         std::to_string(MAX_PACK_BYTES);
-}
+// Without the size: on Windows the library measures a file over 2 GiB wrong.
+std::string too_large() { return "is too large: the game loads at most " + std::to_string(MAX_PACK_BYTES) + " bytes"; }
 
 // Bytes per pixel of a stored bitmap, by its depth field; 0 when the loader
 // could not build it. 24- and 32-bit pictures are stored as three bytes of
@@ -306,7 +304,7 @@ PackVerdict check_objects(Cursor& pack, bool pack_compressed) {
 // The file's magic says whether it is stored plainly or compressed whole.
 PackVerdict check_file(std::span<const unsigned char> bytes) {
   if (std::cmp_greater(bytes.size(), MAX_PACK_BYTES)) {
-    return fail(too_large(bytes.size()));
+    return fail(too_large());
   }
   Cursor file(bytes);
   std::uint32_t magic = 0;
@@ -324,8 +322,7 @@ PackVerdict check_file(std::span<const unsigned char> bytes) {
     return fail(std::string("is damaged: it holds ") + UNSOUND_STREAM);
   }
   if (std::cmp_greater(pack.bytes().size(), MAX_PACK_BYTES)) {
-    return fail("is too large: it expands to more than the " + std::to_string(MAX_PACK_BYTES) +
-                " bytes the game loads");
+    return fail(too_large());
   }
   Cursor objects(pack.bytes());
   return check_objects(objects, true);
@@ -337,15 +334,15 @@ PackVerdict read_pack(const char* path, std::vector<unsigned char>& bytes) {
   if (file_exists(path, FA_ALL, &attributes) != 0 && (attributes & FA_DIREC) != 0) {
     return fail("cannot be read: it is a folder");
   }
+  const std::uint64_t size = file_size_ex(path);
+  if (size > static_cast<std::uint64_t>(MAX_PACK_BYTES)) {
+    return fail(too_large());
+  }
   const std::unique_ptr<PACKFILE, int (*)(PACKFILE*)> file(pack_fopen(path, F_READ), pack_fclose);
   if (file == nullptr) {
     const int error = *allegro_errno;
     return fail(error == ENOENT ? std::string("is missing from the game's folder")
                                 : std::string("cannot be read: ") + std::strerror(error));
-  }
-  const std::uint64_t size = file_size_ex(path);
-  if (size > static_cast<std::uint64_t>(MAX_PACK_BYTES)) {
-    return fail(too_large(size));
   }
   bytes.resize(size);
   const long read = pack_fread(bytes.data(), static_cast<long>(size), file.get());

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,22 +29,37 @@ std::string pack_path(const char* name) { return std::string(TEST_PACK_DIR) + "/
 
 class PackCheck : public ::testing::Test {
  protected:
-  // One file per process: test runs of two trees at once must not share it.
-  std::string scratch_ = ::testing::TempDir() + "tulka_pack_check_" + std::to_string(getpid()) + ".dat";
+  // In a folder made anew for the test, so that no file of another run or
+  // another user is written over.
+  std::filesystem::path folder_;
+  std::string scratch_;
 
-  void TearDown() override { std::remove(scratch_.c_str()); }
+  void SetUp() override {
+    const std::string name = "tulka_pack_check_" + std::to_string(getpid()) + "_";
+    int n = 0;
+    do {
+      folder_ = std::filesystem::temp_directory_path() / (name + std::to_string(n++));
+    } while (!std::filesystem::create_directory(folder_));
+    scratch_ = (folder_ / "Tulka.dat").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   static PackVerdict check_bytes(const std::vector<unsigned char>& bytes, std::size_t size) {
     return check_pack_bytes(std::span(bytes.data(), size));
   }
 
   // What the game does with a pack the check lets through, which the
-  // library loads only from a file.
+  // library loads only from a file. The file is written over in place:
+  // ext4 flushes a file truncated to be written anew, and under Wine a new
+  // file costs its server more.
   void expect_loads(const std::vector<unsigned char>& bytes, const char* what) {
-    // A new file each time: ext4 flushes a file that is truncated to be written anew.
-    std::remove(scratch_.c_str());
-    std::ofstream(scratch_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::fstream file(scratch_, std::ios::binary | std::ios::in | std::ios::out);
+    if (!file.is_open()) {
+      file.open(scratch_, std::ios::binary | std::ios::out);
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    std::filesystem::resize_file(scratch_, bytes.size());
     DATAFILE* pack = load_datafile(scratch_.c_str());
     const PackVerdict loaded = check_loaded_pack(pack);
     EXPECT_TRUE(loaded.ok) << what << ": " << loaded.reason;
@@ -109,13 +123,13 @@ TEST_F(PackCheck, BadPacksAreRefusedWithAReason) {
   }
 }
 
-// Refused from its size alone: the file is sparse, and is not read.
+// Refused before a byte of it is read: the file is sparse.
 TEST_F(PackCheck, AFileLargerThanAnyPackIsRefused) {
   std::ofstream(scratch_, std::ios::binary).put('s');
   std::filesystem::resize_file(scratch_, static_cast<std::uintmax_t>(MAX_PACK_BYTES) + 1);
   const PackVerdict verdict = check_pack(scratch_.c_str());
   EXPECT_FALSE(verdict.ok);
-  EXPECT_NE(verdict.reason.find("is too large: it holds 2147483648 bytes"), std::string::npos) << verdict.reason;
+  EXPECT_EQ(verdict.reason, "is too large: the game loads at most 2147483647 bytes");
 }
 
 TEST_F(PackCheck, EveryCutOfARealPackIsRefused) {
