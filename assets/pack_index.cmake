@@ -1,7 +1,7 @@
-# The pack's index constants, PIC_FIELD = 0 and on, written from
-# assets/pack.txt, the one list of the pack's entries in order. Sets
-# PACK_LIST and PACK_PICTURE_FILES (each entry's picture file, in order) for
-# the rules that paint and pack the pictures.
+# The pack's index constants, PIC_FIELD = 0 and on, and their count,
+# PACK_PICTURES, written from assets/pack.txt, the one list of the pack's
+# entries in order. Sets PACK_LIST and PACK_PICTURE_FILES (each entry's
+# picture file, in order) for the rules that paint and pack the pictures.
 set(PACK_LIST ${CMAKE_CURRENT_LIST_DIR}/pack.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PACK_LIST})
 file(STRINGS ${PACK_LIST} pack_entries REGEX "^[^#]")
@@ -17,6 +17,8 @@ foreach(entry IN LISTS pack_entries)
   list(APPEND PACK_PICTURE_FILES ${file})
   math(EXPR index "${index} + 1")
 endforeach()
+string(APPEND PACK_INDEX_CONSTANTS "\n// Every entry is a picture; the game needs them all, first in the pack.\n"
+       "inline constexpr int PACK_PICTURES = ${index};\n")
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/shell/pack_index.h
      CONTENT "#pragma once\n// The asset pack's entries by index, written by the build from assets/pack.txt.\n\n@PACK_INDEX_CONSTANTS@"
      @ONLY)

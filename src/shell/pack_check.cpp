@@ -6,15 +6,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <memory>
+#include <new>
+#include <numeric>
+#include <utility>
+#include <vector>
 
 #include "shell/assets.h"
 
 namespace {
 
 constexpr int BITMAP_HEADER_BYTES = 6;
-constexpr std::int64_t MAGIC_BYTES = 4;
-constexpr std::int64_t WHOLE_STREAM = std::numeric_limits<std::int64_t>::max();
 
 // The library's LZSS: a flags byte before every eight items, a set bit for a
 // literal byte, a clear one for a copy of 3 to 18 bytes from a ring of the
@@ -28,159 +30,134 @@ constexpr int COPY_SHORTEST = 3;
 constexpr unsigned FLAG_RUN = 0xFF00;
 constexpr unsigned FLAGS_LEFT = 0x100;
 constexpr const char* UNSOUND_STREAM = "compressed data that refers to bytes not yet written";
+constexpr const char* NO_MEMORY = "cannot be checked: there is not enough memory for it";
+
+// The count of pictures as the messages say it.
+constexpr std::array<const char*, 21> NUMBER_WORDS{
+    "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+    "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+    "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+static_assert(PACK_PICTURES < static_cast<int>(NUMBER_WORDS.size()), "name the new count of pictures in words");
 
 PackVerdict fail(std::string reason) { return PackVerdict{false, std::move(reason)}; }
 PackVerdict pass() { return PackVerdict{true, {}}; }
 
 std::string entry_name(int index) { return "entry " + std::to_string(index); }
+std::string pictures() { return std::string(NUMBER_WORDS[PACK_PICTURES]) + " pictures"; }
+std::string not_a_picture(int index) {
+  return "does not begin with " + pictures() + ": " + entry_name(index) + " is not a picture";
+}
 
-// The file's own bytes, counted.
-struct RawFile {
-  PACKFILE* file = nullptr;
-  std::int64_t offset = 0;
-  std::int64_t size = 0;
+// Bytes read front to back, each read checked against the end.
+class Cursor {
+ public:
+  explicit Cursor(std::span<const unsigned char> bytes) : bytes_(bytes) {}
 
-  int get() {
-    const int c = offset < size ? pack_getc(file) : EOF;
-    offset = c == EOF ? size : offset + 1;
-    return c;
-  }
-  bool skip(std::int64_t count) {
-    if (count > size - offset || count > std::numeric_limits<int>::max() ||
-        pack_fseek(file, static_cast<int>(count)) != 0) {
+  // A big-endian number of `count` bytes.
+  bool number(std::size_t count, std::uint32_t& value) {
+    if (count > left()) {
       return false;
     }
-    offset += count;
-    return true;
-  }
-};
-
-// The library's decoder, a byte at a time. It zeroes its ring but for the
-// last LONGEST_COPY positions: a copy from one of those before it is written
-// reads leftover memory, so the loader could see other bytes than the check
-// did. Such a copy clears `sound`.
-class Lzss {
- public:
-  explicit Lzss(RawFile& in) : in_(in) {}
-
-  int get() {
-    if (peeked_ != NOTHING) {
-      const int c = peeked_;
-      peeked_ = NOTHING;
-      return c;
-    }
-    if (copy_left_ == 0) {
-      flags_ >>= 1;
-      if ((flags_ & FLAGS_LEFT) == 0) {
-        const int c = in_.get();
-        if (c == EOF) {
-          return EOF;
-        }
-        flags_ = static_cast<unsigned>(c) | FLAG_RUN;
-      }
-      if ((flags_ & 1) != 0) {
-        return put(in_.get());
-      }
-      const int low = in_.get();
-      const int high = in_.get();
-      if (low == EOF || high == EOF) {
-        return EOF;
-      }
-      copy_from_ = low | ((high & 0xF0) << 4);
-      copy_left_ = (high & 0x0F) + COPY_SHORTEST;
-    }
-    const int from = copy_from_++ & (RING_BYTES - 1);
-    --copy_left_;
-    if (out_ < LONGEST_COPY && from >= RING_FIRST_WRITE + out_) {
-      sound_ = false;
-    }
-    return put(ring_[from]);
-  }
-  // Nothing more to come, as the library sees it once its reader ran dry.
-  bool ended() {
-    if (peeked_ == NOTHING) {
-      peeked_ = get();
-    }
-    return peeked_ == EOF;
-  }
-  bool sound() const { return sound_; }
-
- private:
-  int put(int c) {
-    if (c != EOF) {
-      ring_[(RING_FIRST_WRITE + out_++) & (RING_BYTES - 1)] = static_cast<unsigned char>(c);
-    }
-    return c;
-  }
-
-  static constexpr int NOTHING = -2;
-
-  RawFile& in_;
-  std::array<unsigned char, RING_BYTES> ring_{};
-  int peeked_ = NOTHING;
-  unsigned flags_ = 0;
-  int copy_from_ = 0;
-  int copy_left_ = 0;
-  std::int64_t out_ = 0;
-  bool sound_ = true;
-};
-
-// Bytes as the library's reader delivers them: the file's own, or those an
-// LZSS stream in it expands to.
-struct Reader {
-  RawFile& raw;
-  Lzss* lzss = nullptr;
-
-  int get() { return lzss != nullptr ? lzss->get() : raw.get(); }
-  bool ended() { return lzss != nullptr ? lzss->ended() : raw.offset == raw.size; }
-  // A big-endian number of `bytes` bytes.
-  bool number(int bytes, std::uint32_t& value) {
-    value = 0;
-    for (int i = 0; i < bytes; ++i) {
-      const int c = get();
-      if (c == EOF) {
-        return false;
-      }
-      value = (value << 8) | static_cast<std::uint32_t>(c);
-    }
+    const std::span<const unsigned char> digits = bytes_.subspan(at_, count);
+    value = std::accumulate(digits.begin(), digits.end(), std::uint32_t{0},
+                            [](std::uint32_t high, unsigned char low) { return (high << 8) | low; });
+    at_ += count;
     return true;
   }
   bool u32(std::uint32_t& value) { return number(4, value); }
-  bool skip(std::int64_t count) {
-    if (lzss == nullptr) {
-      return raw.skip(count);
+  bool skip(std::size_t count) {
+    if (count > left()) {
+      return false;
     }
-    for (; count > 0; --count) {
-      if (get() == EOF) {
-        return false;
-      }
-    }
+    at_ += count;
     return true;
   }
+  bool ended() const { return left() == 0; }
+  std::span<const unsigned char> rest() const { return bytes_.subspan(at_); }
+
+ private:
+  std::size_t left() const { return bytes_.size() - at_; }
+
+  std::span<const unsigned char> bytes_;
+  std::size_t at_ = 0;
 };
 
-bool open_raw(const char* path, RawFile& raw) {
-  raw.file = pack_fopen(path, F_READ);
-  raw.size = raw.file != nullptr ? static_cast<std::int64_t>(file_size_ex(path)) : 0;
-  return raw.file != nullptr;
+// What an LZSS stream expands to, and how much of the stream that took.
+struct Expansion {
+  // The ring's first contents, then the bytes put out: the ring at any
+  // moment is the last RING_BYTES of these, so a copy reads from some
+  // distance back.
+  std::vector<unsigned char> ring_and_out = std::vector<unsigned char>(RING_BYTES);
+  std::size_t used = 0;
+  // The library zeroes its ring but for the last LONGEST_COPY positions,
+  // which are the first LONGEST_COPY bytes here: a copy from one of those
+  // reads leftover memory, so the loader could see other bytes than the
+  // check did.
+  bool sound = true;
+
+  std::span<const unsigned char> bytes() const { return std::span(ring_and_out).subspan(RING_BYTES); }
+};
+
+// Expands `stream` as the library's reader does, until `limit` bytes are out
+// or the stream ends.
+Expansion expand(std::span<const unsigned char> stream, std::size_t limit) {
+  Expansion out;
+  std::vector<unsigned char>& bytes = out.ring_and_out;
+  const std::size_t stop = RING_BYTES + limit;
+  std::size_t end = RING_BYTES;
+  // Grown as a vector grows, though written by index: a byte at a time, a
+  // push_back is the fuzzer's slowest step.
+  const auto make_room = [&](std::size_t count) {
+    if (end + count > bytes.size()) {
+      bytes.resize(std::min(stop, std::max(end + count, 2 * bytes.size())));
+    }
+  };
+  Cursor in(stream);
+  std::uint32_t flags = 0;
+  while (end < stop) {
+    flags >>= 1;
+    if ((flags & FLAGS_LEFT) == 0) {
+      std::uint32_t byte = 0;
+      if (!in.number(1, byte)) {
+        break;
+      }
+      flags = byte | FLAG_RUN;
+    }
+    std::uint32_t low = 0;
+    if ((flags & 1) != 0) {
+      if (!in.number(1, low)) {
+        break;
+      }
+      make_room(1);
+      bytes[end++] = static_cast<unsigned char>(low);
+      continue;
+    }
+    // The place's low byte, then its high four bits above the length's.
+    std::uint32_t high = 0;
+    if (!in.number(1, low) || !in.number(1, high)) {
+      break;
+    }
+    const std::size_t place = low | ((high & 0xF0) << 4);
+    // How far back the place was last written; a whole turn of the ring when
+    // it is the place of the next write.
+    const std::size_t back = ((end - RING_BYTES + RING_FIRST_WRITE - place - 1) & (RING_BYTES - 1)) + 1;
+    const std::size_t from = end - back;
+    out.sound = out.sound && from >= LONGEST_COPY;
+    const std::size_t count = std::min<std::size_t>((high & 0x0F) + COPY_SHORTEST, stop - end);
+    make_room(count);
+    // Byte by byte: a copy may read what it writes.
+    for (std::size_t k = 0; k < count; ++k) {
+      bytes[end + k] = bytes[from + k];
+    }
+    end += count;
+  }
+  bytes.resize(end);
+  out.used = stream.size() - in.rest().size();
+  return out;
 }
 
-// Reads the start of the LZSS stream at `offset` in `path` until the ring's
-// last positions are written, or `expanded` bytes are out, or it ends; a
-// handle of its own leaves the walk's place in the file as it was.
-bool starts_soundly(const char* path, std::int64_t offset, std::int64_t expanded) {
-  RawFile raw;
-  if (!open_raw(path, raw)) {
-    return false;
-  }
-  Lzss stream(raw);
-  if (raw.skip(offset)) {
-    for (std::int64_t out = 0; out < std::min<std::int64_t>(expanded, LONGEST_COPY) && stream.get() != EOF; ++out) {
-    }
-  }
-  pack_fclose(raw.file);
-  return stream.sound();
-}
+// Without the size: on Windows the library measures a file over 2 GiB wrong.
+std::string too_large() { return "is too large: the game loads at most " + std::to_string(MAX_PACK_BYTES) + " bytes"; }
 
 // Bytes per pixel of a stored bitmap, by its depth field; 0 when the loader
 // could not build it. 24- and 32-bit pictures are stored as three bytes of
@@ -200,7 +177,7 @@ bool is_refused_kind(std::uint32_t type) {
 }
 
 // One object's data, `size` bytes once expanded.
-PackVerdict check_object_data(Reader& data, std::uint32_t type, int size, int index) {
+PackVerdict check_object_data(Cursor& data, std::uint32_t type, int size, int index) {
   const std::string truncated = "is truncated: " + entry_name(index) + " ends early";
   if (type != static_cast<std::uint32_t>(DAT_BITMAP)) {
     return data.skip(size) ? pass() : fail(truncated);
@@ -231,8 +208,11 @@ PackVerdict check_object_data(Reader& data, std::uint32_t type, int size, int in
 }
 
 // An object's chunk: its two sizes, then its data, stored plainly or as an
-// LZSS stream of its own when the expanded size is negative.
-PackVerdict check_chunk(Reader& pack, const char* path, std::uint32_t type, int index, const std::string& truncated) {
+// LZSS stream of its own when the expanded size is negative. The library
+// reads that stream until the expanded size is out, whatever the stored
+// size says.
+PackVerdict check_chunk(Cursor& pack, bool pack_compressed, std::uint32_t type, int index,
+                        const std::string& truncated) {
   std::uint32_t stored = 0;
   std::uint32_t expanded = 0;
   if (!pack.u32(stored) || !pack.u32(expanded) || pack.ended()) {
@@ -246,20 +226,21 @@ PackVerdict check_chunk(Reader& pack, const char* path, std::uint32_t type, int 
   if (!compressed) {
     return check_object_data(pack, type, static_cast<int>(size), index);
   }
-  if (pack.lzss != nullptr) {
+  if (pack_compressed) {
     // dat never writes one, and the library reads it from bytes already expanded.
     return fail("is damaged: " + entry_name(index) + " is compressed inside a compressed pack");
   }
-  if (!starts_soundly(path, pack.raw.offset, size)) {
+  const Expansion data = expand(pack.rest(), static_cast<std::size_t>(size));
+  if (!data.sound) {
     return fail("is damaged: " + entry_name(index) + " holds " + UNSOUND_STREAM);
   }
-  Lzss stream(pack.raw);
-  Reader data{pack.raw, &stream};
-  return check_object_data(data, type, static_cast<int>(size), index);
+  pack.skip(data.used);
+  Cursor object(data.bytes());
+  return check_object_data(object, type, static_cast<int>(size), index);
 }
 
 // One object: its properties, its kind, then its chunk.
-PackVerdict check_object(Reader& pack, const char* path, int index, int count) {
+PackVerdict check_object(Cursor& pack, bool pack_compressed, int index, int count) {
   const std::string truncated = "is truncated: " + entry_name(index) + " of " + std::to_string(count) + " ends early";
   std::uint32_t type = 0;
   if (!pack.u32(type)) {
@@ -284,20 +265,16 @@ PackVerdict check_object(Reader& pack, const char* path, int index, int count) {
     }
   }
   if (index < PACK_PICTURES && type != static_cast<std::uint32_t>(DAT_BITMAP)) {
-    return fail("does not begin with ten pictures: " + entry_name(index) + " is not a picture");
+    return fail(not_a_picture(index));
   }
   if (is_refused_kind(type)) {
     return fail("holds a kind of object the game does not use in " + entry_name(index));
   }
-  PackVerdict verdict = check_chunk(pack, path, type, index, truncated);
-  if (verdict.ok && pack_ferror(pack.raw.file) != 0) {
-    verdict = fail("cannot be read");
-  }
-  return verdict;
+  return check_chunk(pack, pack_compressed, type, index, truncated);
 }
 
 // The datafile that follows the file's magic.
-PackVerdict check_objects(Reader& pack, const char* path) {
+PackVerdict check_objects(Cursor& pack, bool pack_compressed) {
   std::uint32_t magic = 0;
   if (!pack.u32(magic)) {
     return fail("is truncated: it ends before its header");
@@ -313,10 +290,10 @@ PackVerdict check_objects(Reader& pack, const char* path) {
     return fail("is damaged: it claims " + std::to_string(static_cast<std::int32_t>(count)) + " entries");
   }
   if (count < static_cast<std::uint32_t>(PACK_PICTURES)) {
-    return fail("holds " + std::to_string(count) + " entries where the game needs ten pictures");
+    return fail("holds " + std::to_string(count) + " entries where the game needs " + pictures());
   }
   for (int index = 0; index < static_cast<int>(count); ++index) {
-    PackVerdict verdict = check_object(pack, path, index, static_cast<int>(count));
+    PackVerdict verdict = check_object(pack, pack_compressed, index, static_cast<int>(count));
     if (!verdict.ok) {
       return verdict;
     }
@@ -325,42 +302,79 @@ PackVerdict check_objects(Reader& pack, const char* path) {
 }
 
 // The file's magic says whether it is stored plainly or compressed whole.
-PackVerdict check_file(RawFile& raw, const char* path) {
-  Reader file{raw};
+PackVerdict check_file(std::span<const unsigned char> bytes) {
+  if (std::cmp_greater(bytes.size(), MAX_PACK_BYTES)) {
+    return fail(too_large());
+  }
+  Cursor file(bytes);
   std::uint32_t magic = 0;
   if (!file.u32(magic)) {
     return fail("is truncated: it ends inside its header");
   }
   if (magic == static_cast<std::uint32_t>(F_NOPACK_MAGIC)) {
-    return check_objects(file, path);
+    return check_objects(file, false);
   }
   if (magic != static_cast<std::uint32_t>(F_PACK_MAGIC)) {
     return fail("is not an asset pack (wrong header)");
   }
-  if (!starts_soundly(path, MAGIC_BYTES, WHOLE_STREAM)) {
+  const Expansion pack = expand(file.rest(), static_cast<std::size_t>(MAX_PACK_BYTES) + 1);
+  if (!pack.sound) {
     return fail(std::string("is damaged: it holds ") + UNSOUND_STREAM);
   }
-  Lzss stream(raw);
-  Reader pack{raw, &stream};
-  return check_objects(pack, path);
+  if (std::cmp_greater(pack.bytes().size(), MAX_PACK_BYTES)) {
+    return fail(too_large());
+  }
+  Cursor objects(pack.bytes());
+  return check_objects(objects, true);
 }
 
-}  // namespace
-
-PackVerdict check_pack(const char* path) {
+// The file's bytes, read once, whole.
+PackVerdict read_pack(const char* path, std::vector<unsigned char>& bytes) {
   int attributes = 0;
   if (file_exists(path, FA_ALL, &attributes) != 0 && (attributes & FA_DIREC) != 0) {
     return fail("cannot be read: it is a folder");
   }
-  RawFile raw;
-  if (!open_raw(path, raw)) {
+  const std::uint64_t size = file_size_ex(path);
+  if (size > static_cast<std::uint64_t>(MAX_PACK_BYTES)) {
+    return fail(too_large());
+  }
+  const std::unique_ptr<PACKFILE, int (*)(PACKFILE*)> file(pack_fopen(path, F_READ), pack_fclose);
+  if (file == nullptr) {
     const int error = *allegro_errno;
     return fail(error == ENOENT ? std::string("is missing from the game's folder")
                                 : std::string("cannot be read: ") + std::strerror(error));
   }
-  PackVerdict verdict = check_file(raw, path);
-  pack_fclose(raw.file);
-  return verdict;
+  bytes.resize(size);
+  const long read = pack_fread(bytes.data(), static_cast<long>(size), file.get());
+  if (pack_ferror(file.get()) != 0) {
+    return fail("cannot be read");
+  }
+  // The file may have shrunk since its size was taken.
+  bytes.resize(static_cast<std::size_t>(std::max(read, 0L)));
+  return pass();
+}
+
+}  // namespace
+
+PackVerdict check_pack_bytes(std::span<const unsigned char> bytes) {
+  try {
+    return check_file(bytes);
+  } catch (const std::bad_alloc&) {
+    return fail(NO_MEMORY);
+  }
+}
+
+PackVerdict check_pack(const char* path) {
+  std::vector<unsigned char> bytes;
+  try {
+    PackVerdict verdict = read_pack(path, bytes);
+    if (!verdict.ok) {
+      return verdict;
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(NO_MEMORY);
+  }
+  return check_pack_bytes(bytes);
 }
 
 DATAFILE* load_checked_pack(const char* path, PackVerdict& verdict) {
@@ -368,6 +382,8 @@ DATAFILE* load_checked_pack(const char* path, PackVerdict& verdict) {
   if (!verdict.ok) {
     return nullptr;
   }
+  // The library loads only by name, so a file replaced between the check
+  // and this load escapes the check: the game's folder is trusted that far.
   DATAFILE* pack = load_datafile(path);
   verdict = check_loaded_pack(pack);
   if (!verdict.ok && pack != nullptr) {
@@ -383,7 +399,7 @@ PackVerdict check_loaded_pack(const DATAFILE* pack) {
   }
   for (int index = 0; index < PACK_PICTURES; ++index) {
     if (pack[index].type != DAT_BITMAP || pack[index].dat == nullptr) {
-      return fail("does not begin with ten pictures: " + entry_name(index) + " is not a picture");
+      return fail(not_a_picture(index));
     }
   }
   return pass();

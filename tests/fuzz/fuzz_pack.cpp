@@ -1,6 +1,7 @@
 // Fuzzes the road a pack takes at the start of every game: the check, then
 // load_datafile only when the check passes, then the reads that drawing
-// makes of the ten pictures.
+// makes of the pictures. The check is handed the bytes; only a pack it
+// passes is written to a file, for the library, which loads only files.
 
 #include <allegro.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "shell/assets.h"
@@ -23,6 +25,8 @@ BITMAP* canvas = nullptr;
 constexpr int CANVAS_W = 496;
 constexpr int CANVAS_H = 540;
 
+void remove_scratch() { std::remove(scratch_path.c_str()); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -31,12 +35,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   set_color_depth(32);
   canvas = create_bitmap(CANVAS_W, CANVAS_H);
-  const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  scratch_path = std::string(dir) + "/tulka_fuzz_" + std::to_string(getpid()) + ".dat";
+  std::string name = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/tulka_fuzz.XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    std::abort();
+  }
+  close(fd);
+  scratch_path = name;
+  std::atexit(remove_scratch);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!check_pack_bytes(std::span(data, size)).ok) {
+    return 0;
+  }
   std::FILE* out = std::fopen(scratch_path.c_str(), "wb");
   if (out == nullptr) {
     std::abort();
@@ -44,17 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, out);
   std::fclose(out);
 
-  PackVerdict verdict;
-  DATAFILE* pack = load_checked_pack(scratch_path.c_str(), verdict);
-  if (pack != nullptr) {
-    // Every picture is drawn whole, and clipped as the game's calls are.
-    for (int index = 0; index < PACK_PICTURES; ++index) {
-      BITMAP* picture = pack_bitmap(pack, index);
-      blit(picture, canvas, 0, 0, 0, 0, 480, 640);
-      masked_blit(picture, canvas, 0, 0, -13, -29, picture->w + 52, picture->h);
-      masked_blit(picture, canvas, picture->w - 26, 30, 487, 460, 52, 40);
-    }
-    unload_datafile(pack);
+  DATAFILE* pack = load_datafile(scratch_path.c_str());
+  // Every pack the check passes must load.
+  if (!check_loaded_pack(pack).ok) {
+    std::abort();
   }
+  // Every picture is drawn whole, and clipped as the game's calls are.
+  for (int index = 0; index < PACK_PICTURES; ++index) {
+    BITMAP* picture = pack_bitmap(pack, index);
+    blit(picture, canvas, 0, 0, 0, 0, 480, 640);
+    masked_blit(picture, canvas, 0, 0, -13, -29, picture->w + 52, picture->h);
+    masked_blit(picture, canvas, picture->w - 26, 30, 487, 460, 52, 40);
+  }
+  unload_datafile(pack);
   return 0;
 }

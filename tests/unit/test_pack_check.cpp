@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,20 +29,37 @@ std::string pack_path(const char* name) { return std::string(TEST_PACK_DIR) + "/
 
 class PackCheck : public ::testing::Test {
  protected:
-  // One file per process: test runs of two trees at once must not share it.
-  std::string scratch_ = ::testing::TempDir() + "tulka_pack_check_" + std::to_string(getpid()) + ".dat";
+  // In a folder made anew for the test, so that no file of another run or
+  // another user is written over.
+  std::filesystem::path folder_;
+  std::string scratch_;
 
-  void TearDown() override { std::remove(scratch_.c_str()); }
+  void SetUp() override {
+    const std::string name = "tulka_pack_check_" + std::to_string(getpid()) + "_";
+    int n = 0;
+    do {
+      folder_ = std::filesystem::temp_directory_path() / (name + std::to_string(n++));
+    } while (!std::filesystem::create_directory(folder_));
+    scratch_ = (folder_ / "Tulka.dat").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  PackVerdict check_bytes(const std::vector<unsigned char>& bytes, std::size_t size) {
-    std::ofstream out(scratch_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
-    out.close();
-    return check_pack(scratch_.c_str());
+  static PackVerdict check_bytes(const std::vector<unsigned char>& bytes, std::size_t size) {
+    return check_pack_bytes(std::span(bytes.data(), size));
   }
 
-  // What the game does with a pack the check lets through.
-  void expect_loads(const char* what) {
+  // What the game does with a pack the check lets through, which the
+  // library loads only from a file. The file is written over in place:
+  // ext4 flushes a file truncated to be written anew, and under Wine a new
+  // file costs its server more.
+  void expect_loads(const std::vector<unsigned char>& bytes, const char* what) {
+    std::fstream file(scratch_, std::ios::binary | std::ios::in | std::ios::out);
+    if (!file.is_open()) {
+      file.open(scratch_, std::ios::binary | std::ios::out);
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    std::filesystem::resize_file(scratch_, bytes.size());
     DATAFILE* pack = load_datafile(scratch_.c_str());
     const PackVerdict loaded = check_loaded_pack(pack);
     EXPECT_TRUE(loaded.ok) << what << ": " << loaded.reason;
@@ -105,6 +123,15 @@ TEST_F(PackCheck, BadPacksAreRefusedWithAReason) {
   }
 }
 
+// Refused before a byte of it is read: the file is sparse.
+TEST_F(PackCheck, AFileLargerThanAnyPackIsRefused) {
+  std::ofstream(scratch_, std::ios::binary).put('s');
+  std::filesystem::resize_file(scratch_, static_cast<std::uintmax_t>(MAX_PACK_BYTES) + 1);
+  const PackVerdict verdict = check_pack(scratch_.c_str());
+  EXPECT_FALSE(verdict.ok);
+  EXPECT_EQ(verdict.reason, "is too large: the game loads at most 2147483647 bytes");
+}
+
 TEST_F(PackCheck, EveryCutOfARealPackIsRefused) {
   for (const char* name : {"small.dat", "small_c1.dat", "small_c2.dat", "small16.dat"}) {
     const std::vector<unsigned char> whole = read_file(pack_path(name));
@@ -152,7 +179,7 @@ TEST_F(PackCheck, FlippedBytesAreRefusedOrLoadSafely) {
         std::vector<unsigned char> damaged = whole;
         damaged[at] ^= mask;
         if (check_bytes(damaged, damaged.size()).ok) {
-          expect_loads(name);
+          expect_loads(damaged, name);
         }
       }
     }
@@ -243,7 +270,7 @@ TEST_F(PackCheck, ImpossibleObjectsAreRefused) {
   // The same kind of pack, undamaged, passes and loads.
   const HandMadePack good = HandMadePack().count(11).pictures(10).object(DAT_ID('N', 'O', 'T', 'E'), 1, 1, {7});
   ASSERT_TRUE(check_bytes(good.bytes(), good.bytes().size()).ok);
-  expect_loads("hand-made");
+  expect_loads(good.bytes(), "hand-made");
 }
 
 // An LZSS stream as the library's reader takes it: a flags byte before each
@@ -354,7 +381,7 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
     const PackVerdict verdict = check_bytes(c.bytes, c.bytes.size());
     if (c.reason == nullptr) {
       EXPECT_TRUE(verdict.ok) << c.what << ": " << verdict.reason;
-      expect_loads(c.what);
+      expect_loads(c.bytes, c.what);
     } else {
       EXPECT_FALSE(verdict.ok) << c.what;
       EXPECT_NE(verdict.reason.find(c.reason), std::string::npos) << c.what << ": " << verdict.reason;
@@ -379,7 +406,7 @@ TEST_F(PackCheck, KeptFuzzerFindingsAreRefusedOrLoadSafely) {
   for (const std::string& name : names) {
     const std::vector<unsigned char> bytes = read_file(name);
     if (check_bytes(bytes, bytes.size()).ok) {
-      expect_loads(name.c_str());
+      expect_loads(bytes, name.c_str());
     }
   }
 }

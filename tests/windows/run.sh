@@ -85,14 +85,8 @@ wineserver -w
 ok "Wine prefix in $((SECONDS - start)) s"
 
 echo "== unit tests under Wine"
-# The pack check's exhaustive sweeps write and read a file for every cut and
-# every flipped byte of several packs: a minute on Linux, many under Wine,
-# whose file calls go through its server. The rest of the pack check's
-# tests, on real packs and files, run.
-SWEEPS=PackCheck.FlippedBytesAreRefusedOrLoadSafely
-SWEEPS+=:PackCheck.EveryCutOfARealPackIsRefused:PackCheck.CutsOfTheShippedPackAreRefused
 # The tests find their data by absolute paths, which Wine maps through Z:.
-(cd "$build/game/tests" && wine ./unit_tests.exe --gtest_brief=1 "--gtest_filter=-$SWEEPS") >"$scratch/unit.log" 2>&1 ||
+(cd "$build/game/tests" && wine ./unit_tests.exe --gtest_brief=1) >"$scratch/unit.log" 2>&1 ||
   { cat "$scratch/unit.log"; fail "unit tests under Wine"; }
 grep -E '^\[  PASSED  \]' "$scratch/unit.log"
 ok "unit tests under Wine"
