@@ -355,8 +355,7 @@ PackVerdict check_pack(const char* path) {
   RawFile raw;
   if (!open_raw(path, raw)) {
     const int error = *allegro_errno;
-    return fail(error == ENOENT ? std::string("is missing from the game's folder")
-                                : std::string("cannot be read: ") + std::strerror(error));
+    return fail(error == ENOENT ? std::string("is missing") : std::string("cannot be read: ") + std::strerror(error));
   }
   PackVerdict verdict = check_file(raw, path);
   pack_fclose(raw.file);
