@@ -14,7 +14,9 @@
 
 bool start_system() {
   identify_window();  // allegro_init creates the window with it
+  hold_ending_signals();
   if (allegro_init() != 0) {
+    release_ending_signals();  // one held meanwhile ends the process by its own action
     // Nothing else may be installed now: the keyboard would crash.
     std::fprintf(stderr,
                  "tulka: the Allegro library could not start: %s.\n"
@@ -23,6 +25,8 @@ bool start_system() {
     return false;
   }
   restore_crash_signals();  // allegro_init took them
+  install_ending_handlers();
+  release_ending_signals();
   install_keyboard();
   install_mouse();
   title_window();  // allegro_init titled it after the binary
@@ -35,7 +39,6 @@ bool start_system() {
     return false;
   }
   set_close_button_callback(on_close_button);
-  install_ending_handlers();
   return true;
 }
 
