@@ -93,7 +93,8 @@ int play_game() {
   set_up_play(state, marchers, shots);
 
   // Esc means "end this game" whenever it is seen, so Esc still held as play
-  // begins ends it here, before any tick or frame; the loop looks after each frame.
+  // begins ends it here, before any tick or frame; the loop looks after each
+  // frame. Nothing else ends a game (NOT-BUGS.md).
   if (key[KEY_ESC] == 0) {
     for (;;) {
       if (tick_count.load() == 0) {
