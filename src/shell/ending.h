@@ -22,12 +22,12 @@
 // system keeps them.
 void restore_crash_signals();
 
-// Called before allegro_init, release_ending_signals once the game's
-// handlers are in place: meanwhile SIGINT, SIGTERM and SIGHUP are held
-// back, in this thread and in every thread the library starts, so that none
-// reaches the library's own handlers, which shut a half-started library
-// down from inside the handler and often abort. One that arrives meanwhile
-// waits, and then ends the game in order.
+// hold_ending_signals, called before allegro_init, holds SIGINT, SIGTERM
+// and SIGHUP back, in this thread and in every thread the library starts,
+// until release_ending_signals, called once the game's handlers are in
+// place: so none reaches the library's own handlers, which shut a
+// half-started library down from inside the handler and often abort. One
+// that arrives meanwhile waits, and then ends the game in order.
 void hold_ending_signals();
 void release_ending_signals();
 
