@@ -159,15 +159,18 @@ TEST(Messages, EveryMessageFitsTheBoxAndKeepsItsText) {
 }
 
 // Makes a folder under the system's temporary folder and works in it; goes
-// back and removes it when done.
+// back and removes it when done. Its name is built, not read back: the C++
+// library's own reading of the working folder garbles one longer than 260
+// characters on Windows.
 class InFolder {
  public:
   explicit InFolder(const std::string& name)
       : before_(std::filesystem::current_path()),
-        folder_(std::filesystem::temp_directory_path() / std::u8string(name.begin(), name.end())) {
+        folder_((std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+                 std::u8string(name.begin(), name.end()))
+                    .make_preferred()) {
     std::filesystem::create_directories(folder_);
     std::filesystem::current_path(folder_);
-    folder_ = std::filesystem::current_path();
   }
   ~InFolder() {
     std::filesystem::current_path(before_);
