@@ -168,14 +168,16 @@ class InFolder {
       : before_(std::filesystem::current_path()),
         folder_((std::filesystem::canonical(std::filesystem::temp_directory_path()) /
                  std::u8string(name.begin(), name.end()))
-                    .make_preferred()) {
+                    .make_preferred()),
+        top_(std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+             *std::filesystem::path(std::u8string(name.begin(), name.end())).begin()) {
     std::filesystem::create_directories(folder_);
     std::filesystem::current_path(folder_);
   }
   ~InFolder() {
     std::filesystem::current_path(before_);
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(top_, ignored);
   }
   InFolder(const InFolder&) = delete;
   InFolder& operator=(const InFolder&) = delete;
@@ -189,6 +191,7 @@ class InFolder {
  private:
   std::filesystem::path before_;
   std::filesystem::path folder_;
+  std::filesystem::path top_;  // the first folder made, with all below it
 };
 
 // The working folder is read whole: deep, with spaces, and outside ASCII.
