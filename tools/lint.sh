@@ -24,9 +24,11 @@ done)
 shellcheck -x -P SCRIPTDIR "${scripts[@]}" || { echo "lint.sh: shellcheck found problems (above)" >&2; exit 1; }
 
 cmake --preset lint >/dev/null
-# tests/windows/ holds the Windows build's own programs, on Windows headers:
-# the cross compiler checks them under -Werror.
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' | grep -v -e '^tests/fuzz/' -e '^tests/windows/')
+# tests/windows/ holds the Windows build's own programs, and *_windows.cpp
+# the Windows side of the game's seams, on Windows headers: the cross
+# compiler checks them under -Werror.
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bench/*.cpp' |
+  grep -v -e '^tests/fuzz/' -e '^tests/windows/' -e '_windows\.cpp$')
 
 echo "== clang-tidy on ${#sources[@]} files"
 report=$(mktemp /tmp/tulka-lint.XXXXXX)

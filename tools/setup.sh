@@ -17,7 +17,8 @@ if [[ "${1:-play}" == test || "${1:-play}" == windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 zip unzip)
 fi
 if [[ "${1:-play}" == test ]]; then
-  packages+=(wine wine64 libwine fonts-wine)
+  # xmllint reads the exe's manifest.
+  packages+=(wine wine64 libwine fonts-wine libxml2-utils)
 fi
 
 if [[ "${1:-play}" == test || "${1:-play}" == package ]]; then

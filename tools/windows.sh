@@ -140,11 +140,11 @@ stage=$scratch/$name
 mkdir -p "$stage"
 cp "$out/game/tulka.exe" "$out/host/Tulka.dat" "$stage/"
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
-crlf "$windows_dir/README.txt" "$stage/README.txt"
+for text in README.txt LICENSE-gcc-runtime.txt LICENSE-mingw-w64-runtime.txt; do
+  crlf "$windows_dir/$text" "$stage/$text"
+done
 crlf "$root/LICENSE" "$stage/LICENSE.txt"
 crlf "$library/src/docs/txt/license.txt" "$stage/LICENSE-allegro.txt"
-crlf /usr/share/doc/mingw-w64-common/copyright "$stage/LICENSE-mingw-w64-runtime.txt"
-crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/LICENSE-gcc-runtime.txt"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 zip_path=$out/$name.zip
 rm -f "$zip_path"

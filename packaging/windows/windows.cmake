@@ -34,12 +34,13 @@ target_link_options(tulka_platform INTERFACE -static -static-libgcc -static-libs
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
 
 # A program of the game for the desktop: the GUI subsystem (no console
-# window), the icon and the version resource, no symbols.
+# window), the icon, the manifest and the version resource, no symbols.
+set(TULKA_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/tulka.manifest)
 set(TULKA_RESOURCE_SCRIPT ${PROJECT_BINARY_DIR}/tulka.rc)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tulka.rc.in ${TULKA_RESOURCE_SCRIPT} @ONLY)
 function(tulka_windows_executable target)
   target_sources(${target} PRIVATE ${TULKA_RESOURCE_SCRIPT})
-  set_source_files_properties(${TULKA_RESOURCE_SCRIPT} PROPERTIES OBJECT_DEPENDS ${TULKA_ICO})
+  set_source_files_properties(${TULKA_RESOURCE_SCRIPT} PROPERTIES OBJECT_DEPENDS "${TULKA_ICO};${TULKA_MANIFEST}")
   set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
   target_link_options(${target} PRIVATE -s)
 endfunction()

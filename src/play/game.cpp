@@ -8,6 +8,7 @@
 #include "shell/globals.h"
 #include "shell/input_latch.h"
 #include "shell/pack_check.h"
+#include "shell/platform.h"
 #include "shell/shell.h"
 #include "view/field.h"
 #include "view/game_over.h"
@@ -29,9 +30,11 @@ bool show_title_screen() {
 
 }  // namespace
 
-std::string pack_problem(std::string_view reason) {
-  return std::string("The asset pack \"") + PACK_FILE + "\" " + std::string(reason) +
-         ". The game cannot run without it. Start the game from a folder that holds a good copy of " + PACK_FILE +
+std::string pack_problem(std::string_view reason, std::string_view folder) {
+  const std::string where = folder.empty() ? std::string("the folder it was started in, which the system did not name")
+                                           : "the folder it was started in, \"" + std::string(folder) + '"';
+  return std::string("The asset pack \"") + PACK_FILE + "\" " + std::string(reason) + ". The game reads it from " +
+         where + ". The game cannot run without it. Start the game from the folder that holds " + PACK_FILE +
          ", or install the game again.";
 }
 
@@ -43,7 +46,7 @@ bool replace_asset_pack() {
   PackVerdict verdict;
   asset_pack = load_checked_pack(PACK_FILE, verdict);
   if (asset_pack == nullptr) {
-    report_problem(pack_problem(verdict.reason).c_str());
+    report_problem(pack_problem(verdict.reason, working_folder()).c_str());
     return false;
   }
   return true;
@@ -90,7 +93,8 @@ int play_game() {
   set_up_play(state, marchers, shots);
 
   // Esc means "end this game" whenever it is seen, so Esc still held as play
-  // begins ends it here, before any tick or frame; the loop looks after each frame.
+  // begins ends it here, before any tick or frame; the loop looks after each
+  // frame. Nothing else ends a game (NOT-BUGS.md).
   if (key[KEY_ESC] == 0) {
     for (;;) {
       if (tick_count.load() == 0) {

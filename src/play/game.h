@@ -34,8 +34,9 @@ std::int32_t play_counted_ticks(GameState& state, MarcherSlots& marchers, ShotSl
 int play_game();
 
 // The text of the problem when the pack is unusable, from the reason the
-// check gives: what is wrong, then what the player can do about it.
-std::string pack_problem(std::string_view reason);
+// check gives and the folder it was read from (empty: the system did not
+// say): what is wrong, where, then what the player can do about it.
+std::string pack_problem(std::string_view reason, std::string_view folder);
 
 // Releases the previous game's pack and loads "Tulka.dat" afresh, after
 // checking it. On failure it tells the player and returns false.

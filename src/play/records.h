@@ -62,7 +62,7 @@ inline constexpr GameState START_STATE{
     .live_count = 0,
     .max_marchers = 2,
     .mines = 5,
-    .score = 1,
+    .score = 1,  // not 0 (NOT-BUGS.md)
     .combo = 0,
     .charge = 0,
     .prev_buttons = 0,

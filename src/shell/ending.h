@@ -3,7 +3,7 @@
 // its display going away.
 //
 // The library's own signal handlers shut it down from inside the handler,
-// which is not safe, so the game puts its own in their place once the
+// which is not safe, so the game puts its own in their place as soon as the
 // library has started: a signal ends the game in order, as the window's
 // close button does.
 //
@@ -21,6 +21,15 @@
 // a crash ends the process by its own signal, with a core dump where the
 // system keeps them.
 void restore_crash_signals();
+
+// hold_ending_signals, called before allegro_init, holds SIGINT, SIGTERM
+// and SIGHUP back, in this thread and in every thread the library starts,
+// until release_ending_signals, called once the game's handlers are in
+// place: so none reaches the library's own handlers, which shut a
+// half-started library down from inside the handler and often abort. One
+// that arrives meanwhile waits, and then ends the game in order.
+void hold_ending_signals();
+void release_ending_signals();
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP and of a lost X
 // connection. The first signal of a kind sets close_requested; a second of

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "shell/globals.h"
 
@@ -51,7 +50,9 @@ void on_ending_signal(int signal_number) {
 }
 
 // Xlib's own words for a lost connection, then the end of the process.
-// Called on whichever thread met the broken connection.
+// Called on whichever thread met the broken connection, with Xlib's lock
+// held: so no strerror, which may allocate or read the locale, and the
+// error's number stands alone.
 int on_display_gone(Display* display) {
   const int error = errno;
   // As Xlib tells it: a read that would block on a socket with nothing
@@ -66,10 +67,10 @@ int on_display_gone(Display* display) {
                            "X connection to %s broken (explicit kill or server shutdown).\r\n", DisplayString(display));
   } else {
     length = std::snprintf(text.data(), text.size(),
-                           "XIO:  fatal IO error %d (%s) on X server \"%s\"\r\n"
+                           "XIO:  fatal IO error %d on X server \"%s\"\r\n"
                            "      after %lu requests (%lu known processed) with %d events remaining.\r\n",
-                           error, std::strerror(error), DisplayString(display), NextRequest(display) - 1,
-                           LastKnownRequestProcessed(display), QLength(display));
+                           error, DisplayString(display), NextRequest(display) - 1, LastKnownRequestProcessed(display),
+                           QLength(display));
   }
   if (length > 0) {
     const auto size =
@@ -77,6 +78,15 @@ int on_display_gone(Display* display) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), size);
   }
   _exit(DISPLAY_GONE_STATUS);
+}
+
+sigset_t ending_signal_set() {
+  sigset_t set{};
+  sigemptyset(&set);
+  for (const int signal_number : ENDING_SIGNALS) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
 }
 
 }  // namespace
@@ -88,6 +98,16 @@ void restore_crash_signals() {
   for (const int signal_number : CRASH_SIGNALS) {
     sigaction(signal_number, &fallback, nullptr);
   }
+}
+
+void hold_ending_signals() {
+  const sigset_t set = ending_signal_set();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void release_ending_signals() {
+  const sigset_t set = ending_signal_set();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void install_ending_handlers() {

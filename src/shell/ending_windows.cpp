@@ -9,6 +9,10 @@
 // The library installs no handlers of crashes here: Windows reports them itself.
 void restore_crash_signals() {}
 
+void hold_ending_signals() {}
+
+void release_ending_signals() {}
+
 void install_ending_handlers() {}
 
 void end_at_once_on_signal(bool /*at_once*/) {}

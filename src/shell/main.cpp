@@ -9,11 +9,14 @@
 #include "shell/shell.h"
 
 int main() {
+  // A signal that asked the game to end meanwhile ends it by that signal.
   if (!start_system()) {
+    pass_on_ending_signal();
     return EXIT_FAILURE;
   }
   if (!prepare_run()) {
     end_run();
+    pass_on_ending_signal();
     return EXIT_FAILURE;
   }
   int answer = PLAY_AGAIN;

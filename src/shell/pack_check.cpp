@@ -341,8 +341,7 @@ PackVerdict read_pack(const char* path, std::vector<unsigned char>& bytes) {
   const std::unique_ptr<PACKFILE, int (*)(PACKFILE*)> file(pack_fopen(path, F_READ), pack_fclose);
   if (file == nullptr) {
     const int error = *allegro_errno;
-    return fail(error == ENOENT ? std::string("is missing from the game's folder")
-                                : std::string("cannot be read: ") + std::strerror(error));
+    return fail(error == ENOENT ? std::string("is missing") : std::string("cannot be read: ") + std::strerror(error));
   }
   bytes.resize(size);
   const long read = pack_fread(bytes.data(), static_cast<long>(size), file.get());

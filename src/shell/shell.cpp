@@ -8,12 +8,15 @@
 #include "shell/ending.h"
 #include "shell/globals.h"
 #include "shell/input_latch.h"
+#include "shell/platform.h"
 #include "shell/random.h"
 #include "shell/window_identity.h"
 
 bool start_system() {
   identify_window();  // allegro_init creates the window with it
+  hold_ending_signals();
   if (allegro_init() != 0) {
+    release_ending_signals();  // one held meanwhile ends the process by its own action
     // Nothing else may be installed now: the keyboard would crash.
     std::fprintf(stderr,
                  "tulka: the Allegro library could not start: %s.\n"
@@ -22,6 +25,8 @@ bool start_system() {
     return false;
   }
   restore_crash_signals();  // allegro_init took them
+  install_ending_handlers();
+  release_ending_signals();
   install_keyboard();
   install_mouse();
   title_window();  // allegro_init titled it after the binary
@@ -34,7 +39,6 @@ bool start_system() {
     return false;
   }
   set_close_button_callback(on_close_button);
-  install_ending_handlers();
   return true;
 }
 
@@ -71,22 +75,40 @@ std::string window_problem(std::string_view library_error) {
 
 void report_problem(const char* line) {
   std::fprintf(stderr, "tulka: %s\n", line);
-  const std::string lines = break_into_lines(line);
+  const std::string text = message_box_wraps() ? std::string(line) : break_into_lines(line);
   end_at_once_on_signal(true);
-  allegro_message("%s\n", lines.c_str());
+  // A signal that came before the box has asked the game to end: no box then.
+  if (ending_signal() == 0) {
+    allegro_message("%s\n", text.c_str());
+  }
   end_at_once_on_signal(false);
 }
+
+namespace {
+
+// Where a word too long for a line is cut: after the last folder separator
+// that keeps the piece within `limit`, or else at the limit.
+std::size_t piece_length(std::string_view word, std::size_t limit) {
+  if (word.size() <= limit) {
+    return word.size();
+  }
+  const std::size_t separator = word.substr(0, limit).find_last_of("/\\");
+  return separator == std::string_view::npos || separator == 0 ? limit : separator + 1;
+}
+
+}  // namespace
 
 std::string break_into_lines(std::string_view text, std::size_t limit) {
   std::string out;
   std::size_t line_length = 0;
-  bool line_has_words = false;
   std::size_t at = 0;
+  const auto new_line = [&] {
+    out += '\n';
+    line_length = 0;
+  };
   while (at < text.size()) {
     if (text[at] == '\n') {
-      out += '\n';
-      line_length = 0;
-      line_has_words = false;
+      new_line();
       ++at;
       continue;
     }
@@ -95,20 +117,23 @@ std::string break_into_lines(std::string_view text, std::size_t limit) {
       continue;
     }
     const std::size_t end = text.find_first_of(" \n", at);
-    const std::string_view word = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-    if (line_has_words && line_length + 1 + word.size() > limit) {
-      out += '\n';
-      line_length = 0;
-      line_has_words = false;
+    std::string_view word = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    at += word.size();
+    if (line_length > 0 && line_length + 1 + word.size() > limit) {
+      new_line();
     }
-    if (line_has_words) {
+    if (line_length > 0) {
       out += ' ';
       ++line_length;
     }
+    // A word longer than a line (a deep folder's path) goes on in pieces.
+    for (std::size_t piece = piece_length(word, limit); piece < word.size(); piece = piece_length(word, limit)) {
+      out += word.substr(0, piece);
+      new_line();
+      word.remove_prefix(piece);
+    }
     out += word;
     line_length += word.size();
-    line_has_words = true;
-    at += word.size();
   }
   return out;
 }

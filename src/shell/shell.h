@@ -20,7 +20,8 @@ bool prepare_run();
 void end_run();
 
 // Tells the player about a problem that ends the game: on stderr in one
-// line, and in a message box broken into lines.
+// line, and in a message box, broken into lines where the box does not
+// break them itself. After an ending signal, on stderr only.
 void report_problem(const char* line);
 
 // The texts of the problems that end the game before play: what is wrong,
@@ -30,12 +31,13 @@ inline constexpr const char* MEMORY_PROBLEM =
     "There is not enough memory for the game's picture buffer. Close some other programs, then start the game "
     "again.";
 
-// The message box does not wrap: it grows with its longest line up to a
+// A box that does not wrap (xmessage) grows with its longest line up to a
 // width of its own and cuts every line there (about 70 characters of its
 // font). Lines of at most this many characters are seen whole.
 inline constexpr std::size_t MESSAGE_LINE_LIMIT = 60;
 
 // `text` broken at spaces into lines of at most `limit` characters, joined
-// by '\n'. A word longer than the limit stands whole on a line of its own;
-// line breaks already in the text are kept.
+// by '\n'. A word longer than the limit starts a line of its own and is cut
+// after a folder separator where it has one, else at the limit; line breaks
+// already in the text are kept.
 std::string break_into_lines(std::string_view text, std::size_t limit = MESSAGE_LINE_LIMIT);

@@ -22,9 +22,9 @@ bool pointer_in(const Box& box) {
   return box.left < mouse_x && mouse_x < box.right && box.top < mouse_y && mouse_y < box.bottom;
 }
 
-// A button held over the box is a click, whether or not it went down here,
-// and so is one pressed since the last tick; that tick leaves the highlight
-// as it was.
+// A button held over the box is a click, whether or not it went down here
+// (NOT-BUGS.md), and so is one pressed since the last tick; that tick leaves
+// the highlight as it was.
 void take_button(const Box& box, int latched, int press_answer, GameOverChoice& choice, int& highlight) {
   if ((mouse_b | latched) != 0 && pointer_in(box)) {
     choice.answer = press_answer;
@@ -55,7 +55,7 @@ void take_game_over_tick(GameOverChoice& choice) {
 
 void draw_game_over_opening(BITMAP* target, float score) {
   draw_backdrop(target, PIC_GAME_OVER);
-  draw_panel(target, score, 0, 0);
+  draw_panel(target, score, 0, 0);  // combo and mines show 0 (NOT-BUGS.md)
   draw_button(target, PIC_BUTTON_AGAIN, 0, AGAIN_Y);
   draw_button(target, PIC_BUTTON_QUIT, 0, QUIT_Y);
 }

@@ -25,7 +25,7 @@ struct PanelLabel {
   int x;
 };
 inline constexpr std::array<PanelLabel, 4> PANEL_LABELS{{
-    {"Score:", 5}, {"Combo:", 135}, {"Mines:", 410}, {"Wave:", 265},  // a label alone: no value is drawn beside it
+    {"Score:", 5}, {"Combo:", 135}, {"Mines:", 410}, {"Wave:", 265},  // a label alone (NOT-BUGS.md)
 }};
 inline constexpr int LABEL_RED = 255;
 inline constexpr int LABEL_GREEN = 199;

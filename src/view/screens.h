@@ -3,7 +3,8 @@
 
 #include <allegro.h>
 
-// A screen's picture is asked for taller than the window; the library clips it.
+// A screen's picture is asked for taller than the window; the library clips
+// it. It leaves the strip on the right as it was (NOT-BUGS.md).
 inline constexpr int BACKDROP_W = 480;
 inline constexpr int BACKDROP_H = 640;
 

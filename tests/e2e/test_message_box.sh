@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Under a window manager, the message of a missing pack can be read whole.
-# The box does not wrap: it grows with its longest line up to a width of its
-# own and cuts every line there. So the game hands it the text broken into
-# short lines with every word of the one-line text on stderr, and the box
-# stays narrower than the same text on one line makes it.
+# Under a window manager, the message of a missing pack can be read whole,
+# the deep folder it names included. The box does not wrap: it grows with
+# its longest line up to a width of its own and cuts every line there. So
+# the game hands it the text broken into short lines with all of the
+# one-line text on stderr, and the box stays narrower than the same text on
+# one line makes it.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1
 LINE_LIMIT=60
 e2e_begin
-mkdir "$E2E_TMP/run"
+# The game starts in a folder whose path is longer than any line of the box.
+deep=$E2E_TMP/a-folder-with-a-long-name/another-folder-below-it/and-one-more-below-that
+mkdir -p "$deep"
+ln -s "$deep" "$E2E_TMP/run"
 start_window_manager
 
 # The box's window (an xmessage on the test's display) other than $1.
@@ -38,13 +42,12 @@ text=${args[-1]}
 line=$(sed -n 's/^tulka: //p' "$E2E_TMP/stderr")
 [[ -n "$line" ]] || fail "no message on stderr"
 
-[[ "$(tr -s ' \n' '\n' <<<"$text")" == "$(tr -s ' ' '\n' <<<"$line")" ]] ||
-  fail "the box does not show the words of the message: '$text' for '$line'"
+[[ "$line" == *"\"$(cd "$deep" && pwd -P)\""* ]] || fail "the message does not name the folder: '$line'"
+[[ "$(tr -d ' \n' <<<"$text")" == "$(tr -d ' ' <<<"$line")" ]] ||
+  fail "the box does not show all of the message: '$text' for '$line'"
 longest=0
 while IFS= read -r shown_line; do
-  if [[ "$shown_line" == *" "* ]]; then
-    ((${#shown_line} <= LINE_LIMIT)) || fail "a line of ${#shown_line} characters in the box: '$shown_line'"
-  fi
+  ((${#shown_line} <= LINE_LIMIT)) || fail "a line of ${#shown_line} characters in the box: '$shown_line'"
   ((${#shown_line} > longest)) && longest=${#shown_line}
 done <<<"$text"
 screenshot_root=$E2E_TMP/message_box.png

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# A missing or truncated pack is reported by name, and the game ends with
-# status 1 and no signal.
+# A missing, truncated or unreadable pack is reported by name, with the
+# folder the game read it from (the one it was started in, not its own, in
+# the system's own form) and what to do; the game ends with status 1 and no
+# signal.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 PACK=$2
 e2e_begin
 mkdir "$E2E_TMP/run"
+# The game's working folder as the game's system names it.
+folder=$(cd "$E2E_TMP/run" && pwd -P)
+if [[ -n "${E2E_RUNNER:-}" ]]; then
+  folder=$(winepath -w "$folder" 2>/dev/null)
+fi
+WAY_OUT="Start the game from the folder that holds Tulka.dat, or install the game again."
 
 expect_refusal() {
   local what=$1 words=$2
@@ -14,8 +22,11 @@ expect_refusal() {
   wait_for_exit 10
   status=$EXIT_STATUS
   [[ "$status" == 1 ]] || fail "$what: exit status $status, expected 1"
-  grep -q "Tulka.dat" "$E2E_TMP/stderr" || fail "$what: stderr does not name the pack"
-  grep -q -- "$words" "$E2E_TMP/stderr" || fail "$what: stderr does not say '$words'"
+  local said
+  said=$(cat "$E2E_TMP/stderr")
+  [[ "$said" == *"\"Tulka.dat\" $words"* ]] || fail "$what: stderr does not say '\"Tulka.dat\" $words'"
+  [[ "$said" == *"the folder it was started in, \"$folder\"."* ]] || fail "$what: stderr does not name $folder"
+  [[ "$said" == *"$WAY_OUT"* ]] || fail "$what: stderr does not say what to do"
   echo "ok: $what"
 }
 
@@ -24,6 +35,10 @@ expect_refusal "missing pack" "is missing"
 size=$(stat -c %s "$PACK")
 for cut in 3 12 $((size / 2)) $((size - 1)); do
   head -c "$cut" "$PACK" >"$E2E_TMP/run/Tulka.dat"
-  expect_refusal "pack cut at $cut of $size bytes" "truncated"
+  expect_refusal "pack cut at $cut of $size bytes" "is truncated"
 done
+rm "$E2E_TMP/run/Tulka.dat"
+mkdir "$E2E_TMP/run/Tulka.dat"
+expect_refusal "a folder named Tulka.dat" "cannot be read"
+echo "folder named: $folder"
 echo "PASS"

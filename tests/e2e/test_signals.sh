@@ -46,6 +46,39 @@ for screen in title play game_over; do
   done
 done
 
+# SIGTERM at moments spread over start-up: before the library starts,
+# while it starts and opens the window, and just after the window appears.
+# Each ends the game by SIGTERM (a signal held back meanwhile then ends it
+# in order), never through the library's own handler, whose shutdown from
+# inside the handler ended a half-started game by SIGABRT.
+STARTUP_END_LIMIT_MS=3000
+start_game
+start_ns=$(date +%s%N)
+wait_for_window 20
+window_ms=$((($(date +%s%N) - start_ns) / 1000000))
+stop_game
+echo "the window appeared $window_ms ms after the start"
+echo "| SIGTERM after | exit | time to end |"
+for moment_ms in 0 5 10 20 35 50 75 100 150 200 300 500 800 window; do
+  start_game
+  if [[ "$moment_ms" == window ]]; then
+    wait_for_window 20
+  else
+    sleep "$(printf '0.%03d' "$moment_ms")"
+  fi
+  SIGNAL_SENT_NS=$(date +%s%N)
+  kill -s TERM "$GAME_PID"
+  wait_for_end_within 10
+  what="SIGTERM $moment_ms ms into start-up"
+  [[ -n "$EXIT_STATUS" ]] || fail "$what: still running $ELAPSED_MS ms after it"
+  [[ "$EXIT_STATUS" == 143 ]] || fail "$what: exit status $EXIT_STATUS, expected 143: $(cat "$E2E_TMP/stderr")"
+  if grep -q "Shutting down Allegro" "$E2E_TMP/stderr"; then
+    fail "$what: the library's own handler ran: $(cat "$E2E_TMP/stderr")"
+  fi
+  ((ELAPSED_MS <= STARTUP_END_LIMIT_MS)) || fail "$what: took $ELAPSED_MS ms to end the game"
+  printf '| %13s | %4s | %6s ms |\n' "$moment_ms" "$EXIT_STATUS" "$ELAPSED_MS"
+done
+
 # The message box of a missing pack blocks the game's loops.
 rm "$E2E_TMP/run/Tulka.dat"
 start_game

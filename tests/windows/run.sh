@@ -70,10 +70,45 @@ unzip -p "$zip_path" "$name/tulka.exe" | cmp -s - "$exe" || fail "the zip's tulk
 if [[ -n "$linux_pack" ]]; then
   unzip -p "$zip_path" "$name/Tulka.dat" | cmp - "$linux_pack" || fail "the zip's Tulka.dat differs from $linux_pack"
 fi
-readme_lines=$(unzip -p "$zip_path" "$name/README.txt" | wc -l)
-crlf_lines=$(unzip -p "$zip_path" "$name/README.txt" | grep -c $'\r$' || true)
-((readme_lines > 0 && crlf_lines == readme_lines)) || fail "README.txt has $crlf_lines CRLF lines of $readme_lines"
-ok "the zip: one folder of $(wc -l <<<"$expected") files${linux_pack:+, the pack the same as Linux (cmp)}, README.txt in CRLF"
+# The texts are for Notepad: Windows line ends; the runtime licences short,
+# and about the runtimes linked in, not about other compilers.
+LICENCE_MAX_BYTES=16384
+for text in README.txt LICENSE.txt LICENSE-allegro.txt LICENSE-gcc-runtime.txt LICENSE-mingw-w64-runtime.txt; do
+  lines=$(unzip -p "$zip_path" "$name/$text" | wc -l)
+  crlf_lines=$(unzip -p "$zip_path" "$name/$text" | grep -c $'\r$' || true)
+  ((lines > 0 && crlf_lines == lines)) || fail "$text has $crlf_lines CRLF lines of $lines"
+done
+for text in LICENSE-gcc-runtime.txt LICENSE-mingw-w64-runtime.txt; do
+  bytes=$(unzip -p "$zip_path" "$name/$text" | wc -c)
+  ((bytes <= LICENCE_MAX_BYTES)) || fail "$text has $bytes bytes"
+  ! unzip -p "$zip_path" "$name/$text" | grep -q -w -E 'Ada|Fortran|GNAT' || fail "$text speaks of other compilers"
+done
+ok "the zip: one folder of $(wc -l <<<"$expected") files${linux_pack:+, the pack the same as Linux (cmp)}, texts in CRLF"
+
+# The manifest Windows reads from the exe's resources (type 24), as windres
+# prints it: quoted lines with their quotes doubled.
+manifest=$scratch/manifest.xml
+x86_64-w64-mingw32-windres -i "$exe" -O rc | sed -n '/^1 24 /,/^END/p' | sed -n 's/^ *"\(.*\)"$/\1/p' |
+  sed 's/""/"/g' | tr -d '\n' >"$manifest.escaped"
+printf '%b' "$(cat "$manifest.escaped")" >"$manifest"
+xmllint --noout "$manifest" 2>/dev/null || fail "tulka.exe has no manifest that parses: $(head -c 300 "$manifest")"
+# XPATH|EXPECTED|WHAT
+while IFS='|' read -r xpath expected what; do
+  found=$(xmllint --xpath "$xpath" "$manifest" 2>/dev/null || true)
+  [[ "$found" == "$expected" ]] || fail "tulka.exe's manifest: $what: $xpath is '$found', expected '$expected'"
+done <<'EOF'
+count(//*[local-name()='supportedOS'][@Id='{35138b9a-5d96-4fbd-8e2d-a2440225f93a}'])|1|Windows 7
+count(//*[local-name()='supportedOS'][@Id='{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}'])|1|Windows 8
+count(//*[local-name()='supportedOS'][@Id='{1f676c76-80e1-4239-95bb-83d0f6d0da78}'])|1|Windows 8.1
+count(//*[local-name()='supportedOS'][@Id='{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'])|1|Windows 10 and 11
+string(//*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity']/@name)|Microsoft.Windows.Common-Controls|common controls
+string(//*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity']/@version)|6.0.0.0|common controls 6
+string(//*[local-name()='dpiAwareness'])|unaware|DPI awareness
+string(//*[local-name()='dpiAware'])|false|DPI awareness before Windows 10
+count(//*[local-name()='activeCodePage'])|0|no UTF-8 code page
+string(//*[local-name()='requestedExecutionLevel']/@level)|asInvoker|no elevation
+EOF
+ok "tulka.exe's manifest parses: Windows 7 to 11, common controls 6, DPI unaware, no code page, asInvoker"
 
 echo "== a Wine prefix"
 start=$SECONDS

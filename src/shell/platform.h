@@ -1,0 +1,14 @@
+#pragma once
+// What the game asks of its system beyond the library. Each system's side
+// is in platform_<system>.cpp; the build takes only its own.
+
+#include <string>
+
+// Whether the system's message box (allegro_message) breaks long lines
+// itself. Where it does, it gets whole sentences; where it does not, the
+// game breaks them first (break_into_lines).
+bool message_box_wraps();
+
+// The working folder in full, as the system names it, in UTF-8; empty when
+// the system does not say. The pack is read from there, by its bare name.
+std::string working_folder();
