@@ -19,6 +19,7 @@ import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import process from 'node:process';
+import zlib from 'node:zlib';
 
 import {serveSite} from '../../tools/serve_web.mjs';
 
@@ -336,6 +337,76 @@ class Game {
   }
 }
 
+// ---- What the page costs.
+
+// The gzipped files may take this much in all, and the median first title
+// frame of cold loads on loopback come this soon (checked with WEB_FIGURES,
+// on a quiet machine).
+const MOST_GZIPPED_BYTES = 300 * 1024;
+const MOST_FIRST_FRAME_MS = 1000;
+const COLD_LOADS = 5;
+const COST_MS = 3000;
+const figures = {};
+
+// The site's files of the program and the pack: [bytes, bytes gzipped].
+function siteSizes() {
+  return Object.fromEntries(['tulka.wasm', 'tulka.js', 'Tulka.dat'].map((name) => {
+    const bytes = fs.readFileSync(path.join(siteDir, name));
+    return [name, [bytes.length, zlib.gzipSync(bytes, {level: 9}).length]];
+  }));
+}
+
+// The CPU time so far, in clock ticks, of the main thread of each process
+// the browser started.
+function mainThreadTicks(browser) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = new Set([String(browser.process().pid)]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!ours.has(pid) && ours.has(parent)) {
+        ours.add(pid);
+        grew = true;
+      }
+    }
+  }
+  const ticks = new Map();
+  for (const pid of ours) {
+    try {
+      const fields = fs.readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]));  // utime, stime
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks;
+}
+
+// Frames shown a second on the screen showing now, and the busiest share
+// of its time any of the browser's main threads took: the page's, which
+// runs the game.
+async function cost(browser, game) {
+  const TICKS_PER_SECOND = 100;  // Linux's clock ticks (USER_HZ)
+  const ticks0 = mainThreadTicks(browser);
+  const frames0 = await game.frames();
+  const t0 = Date.now();
+  await sleep(COST_MS);
+  const ticks1 = mainThreadTicks(browser);
+  const frames1 = await game.frames();
+  const seconds = (Date.now() - t0) / 1000;
+  const busiest = Math.max(...[...ticks1].map(([pid, t]) => t - (ticks0.get(pid) ?? t)));
+  return `${Math.round((frames1 - frames0) / seconds)} frames a second, main thread busy ` +
+    `${Math.round(100 * busiest / TICKS_PER_SECOND / seconds)} %`;
+}
+
 // ---- The cases. Those of a flow share one page, in order; after a failure
 // the rest of the flow fails unrun.
 
@@ -513,6 +584,7 @@ const flows = [
       });
       check(fits, 'the message is cut off or off the page');
       await waitFor('the page saying the game stopped', () => game.text('#ended'), 5000);
+      await game.shot(`${kind}_pack`);
       game.sound();
       return `"${text.replace(/\s+/g, ' ').trim()}"`;
     }]],
@@ -531,12 +603,38 @@ const flows = [
   },
   {
     page: `${origin}/`,
-    cases: [['the shipped pack: the title of a cold load', async (game) => {
+    cases: [['the shipped pack: a cold load, and what each screen costs', async (game, browser) => {
+      const sizes = siteSizes();
+      const total = Object.values(sizes).reduce((sum, [, gzipped]) => sum + gzipped, 0);
+      figures.sizes = sizes;
+      check(total < MOST_GZIPPED_BYTES, `the site's files take ${total} bytes gzipped`);
       await game.started();
-      const at = Math.round(await game.evaluate(() => Module.firstFrameAt));
       await waitFor('the version text', async () => (await game.count(WHITE, VERSION_BOX)) >= 60, 5000);
+      const loads = [await game.evaluate(() => Module.firstFrameAt)];
+      await game.move(420, 505);
+      figures.title = await cost(browser, game);
+      await game.click(420, 505);
+      await waitFor('the title to give way', async () => (await game.count(WHITE, VERSION_BOX)) < 60, 5000);
+      figures.play = await cost(browser, game);
+      await game.page.keyboard.press('Escape');
+      await sleep(500);
+      await game.move(350, 318);
+      figures.game_over = await cost(browser, game);
       game.sound();
-      return `first title frame at ${at} ms`;
+      for (let i = 1; i < COLD_LOADS; ++i) {
+        const again = await Game.open(browser, `${origin}/`);
+        await again.started();
+        loads.push(await again.evaluate(() => Module.firstFrameAt));
+        await again.close();
+      }
+      loads.sort((a, b) => a - b);
+      figures.first_title_frame_ms = loads.map(Math.round);
+      const median = loads[loads.length >> 1];
+      if (process.env.WEB_FIGURES) {
+        check(median < MOST_FIRST_FRAME_MS, `the median first title frame came at ${Math.round(median)} ms`);
+      }
+      return `${Math.round(total / 1024)} KiB gzipped; first title frame at ${figures.first_title_frame_ms.join(', ')} ms; ` +
+        `title ${figures.title}; play ${figures.play}; game over ${figures.game_over}`;
     }]],
   },
   ...[['the timer counts 100 a second over 10 s', 'timer_rate', / ticks in /],
@@ -551,6 +649,7 @@ const flows = [
         const printed = await game.evaluate(() => Module.printed);
         const said = printed.find((l) => line.test(l)) ?? printed.slice(-5).join(' | ');
         check(code.code === 0, `${program} ended with ${code.code}: ${printed.join('\n')}`);
+        figures[program] = said;
         return said;
       }]],
     })),
@@ -578,7 +677,7 @@ for (const name of BROWSERS) {
             game.frame = game.page.frames().find((f) => f.url().includes(flow.frame));
           }
         }
-        const detail = await run(game);
+        const detail = await run(game, browser);
         ++passed;
         console.log(`PASS ${name}: ${title} (${((Date.now() - t0) / 1000).toFixed(1)} s): ${detail}`);
       } catch (e) {
@@ -590,6 +689,8 @@ for (const name of BROWSERS) {
     }
     if (game) await game.close();
   }
+  if (Object.keys(figures).length > 0) console.log(`figures ${name}: ${JSON.stringify(figures)}`);
+  for (const key of Object.keys(figures)) delete figures[key];
   await browser.close();
 }
 server.close();
