@@ -345,8 +345,7 @@ class Game {
 const MOST_GZIPPED_BYTES = 300 * 1024;
 const MOST_FIRST_FRAME_MS = 1000;
 const COLD_LOADS = 5;
-const COST_MS = 3000;
-const figures = {};
+const COST_MS = 2000;
 
 // The site's files of the program and the pack: [bytes, bytes gzipped].
 function siteSizes() {
@@ -603,7 +602,7 @@ const flows = [
   },
   {
     page: `${origin}/`,
-    cases: [['the shipped pack: a cold load, and what each screen costs', async (game, browser) => {
+    cases: [['the shipped pack: a cold load, and what each screen costs', async (game, {browser, figures}) => {
       const sizes = siteSizes();
       const total = Object.values(sizes).reduce((sum, [, gzipped]) => sum + gzipped, 0);
       figures.sizes = sizes;
@@ -641,7 +640,7 @@ const flows = [
       ['the tick tables and the replay golden file pass as wasm', 'tick_tests', /^\[ {2}PASSED {2}\]/]]
     .map(([name, program, line]) => ({
       page: `${origin}/programs/${program}.html`,
-      cases: [[name, async (game) => {
+      cases: [[name, async (game, {figures}) => {
         const code = await waitFor(`${program} to end`, async () => {
           const ended = await game.evaluate(() => Module.ended);
           return ended === null ? null : {code: ended};
@@ -655,12 +654,14 @@ const flows = [
     })),
 ];
 
-let passed = 0;
-let failed = 0;
-for (const name of BROWSERS) {
+// Runs the table in one browser; resolves to [passed, failed].
+async function runIn(name) {
+  let passed = 0;
+  let failed = 0;
   const started = Date.now();
   const browser = await puppeteer.launch(LAUNCH[name]());
   console.log(`== ${name}: ${await browser.version()}, started in ${Date.now() - started} ms`);
+  const figures = {};
   for (const flow of flows) {
     const cases = flow.cases.filter(([title]) => !only || only.test(title));
     if (cases.length === 0) continue;
@@ -673,11 +674,11 @@ for (const name of BROWSERS) {
         if (!game) {
           game = await Game.open(browser, flow.page, flow.viewport);
           if (flow.frame) {
-            await waitFor('the game\'s frame', () => game.page.frames().find((f) => f.url().includes(flow.frame)), 10000);
-            game.frame = game.page.frames().find((f) => f.url().includes(flow.frame));
+            game.frame = await waitFor('the game\'s frame',
+                                       () => game.page.frames().find((f) => f.url().includes(flow.frame)), 10000);
           }
         }
-        const detail = await run(game, browser);
+        const detail = await run(game, {browser, figures});
         ++passed;
         console.log(`PASS ${name}: ${title} (${((Date.now() - t0) / 1000).toFixed(1)} s): ${detail}`);
       } catch (e) {
@@ -690,9 +691,19 @@ for (const name of BROWSERS) {
     if (game) await game.close();
   }
   if (Object.keys(figures).length > 0) console.log(`figures ${name}: ${JSON.stringify(figures)}`);
-  for (const key of Object.keys(figures)) delete figures[key];
   await browser.close();
+  return [passed, failed];
 }
+
+// The browsers run side by side, as each case runs at the pace of its own
+// page; figures for PERFORMANCE.md are taken one browser at a time.
+let results = [];
+if (process.env.WEB_FIGURES) {
+  for (const name of BROWSERS) results.push(await runIn(name));
+} else {
+  results = await Promise.all(BROWSERS.map(runIn));
+}
+const [passed, failed] = results.reduce(([p, f], [p1, f1]) => [p + p1, f + f1], [0, 0]);
 server.close();
 host.close();
 for (const dir of profiles) fs.rmSync(dir, {recursive: true, force: true});
