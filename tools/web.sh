@@ -3,9 +3,9 @@
 # the site for hosts:
 #   1. installs emscripten and zip with apt (tools/setup.sh web);
 #   2. builds Tulka.dat and the icons natively, as the Linux build does;
-#   3. gives the library's source (tools/library_source.sh) a browser
-#      platform with packaging/web/allegro/*.patch and builds it static with
-#      emcc, once: the build is kept, keyed by what goes into it;
+#   3. gives the library's source a browser platform with
+#      packaging/web/allegro/*.patch and builds it static with emcc, once
+#      (tools/library_build.sh);
 #   4. builds tulka.js and tulka.wasm (and, with TULKA_WEB_TESTS=1, the
 #      test-only programs);
 #   5. stages the site in BUILD_DIR/site and packs it as
@@ -42,34 +42,9 @@ echo "== native pack and icons" >&2
 cmake -S "$root" --preset web-host -B "$out/host" >/dev/null
 cmake --build "$out/host" -j "$jobs" --target asset_pack icons >/dev/null
 
-# 3. The library. The build is keyed by the tarball, the patches, the
-# compiler and the options below.
-tarball=$(bash "$root/tools/library_source.sh")
-LIBRARY_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off
-  -DWANT_DOCS=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off)
-key=$({
-  sha256sum "$tarball" "$web_dir"/allegro/*.patch | cut -d ' ' -f 1
-  emcc --version | sed -n 1p
-  echo "${LIBRARY_OPTIONS[*]}"
-} | sha256sum | cut -c 1-16)
-library=$out/allegro-$key
-if [[ ! -f "$library/install/lib/liballeg.a" ]]; then
-  echo "== building the library for the browser (once; kept in $library)" >&2
-  rm -rf "$library"
-  mkdir -p "$library/src"
-  tar -xzf "$tarball" -C "$library/src" --strip-components=1
-  for patch_file in "$web_dir"/allegro/*.patch; do
-    patch -d "$library/src" -p1 --quiet <"$patch_file"
-  done
-  # Its own warnings are not ours to fix; its paths stay out of the program.
-  cmake -S "$library/src" -B "$library/build" -DCMAKE_TOOLCHAIN_FILE="$EMSCRIPTEN_TOOLCHAIN" \
-    "${LIBRARY_OPTIONS[@]}" -DCMAKE_INSTALL_PREFIX="$library/install" -Wno-dev -Wno-deprecated \
-    -DCMAKE_C_FLAGS="-w -ffile-prefix-map=$library=allegro" >/dev/null
-  cmake --build "$library/build" -j "$jobs" >/dev/null
-  cmake --install "$library/build" >/dev/null
-fi
-# Builds of other sources or patches are of no more use.
-find "$out" -maxdepth 1 -name 'allegro-*' ! -name "allegro-$key" -exec rm -rf {} +
+# 3. The library, its build keyed by the compiler's version too.
+library=$(bash "$root/tools/library_build.sh" "$out" "$EMSCRIPTEN_TOOLCHAIN" "$web_dir/allegro" \
+  "$(emcc --version | sed -n 1p)")
 
 # 4. The game.
 echo "== tulka.js and tulka.wasm" >&2

@@ -88,8 +88,11 @@
     },
     // The library's messages: a problem that stops the game.
     allegroMessage: say,
-    onExit(code) {
-      end(code === 0 ? 'You have left Tulka.' : 'Tulka has stopped.');
+    // Once the program has given the browser a turn, the status it ends
+    // with is not main's (Asyncify returns from main at the first turn):
+    // a problem the game told is what says it stopped.
+    onExit() {
+      end(message.hidden ? 'You have left Tulka.' : 'Tulka has stopped.');
     },
     onAbort(what) {
       say(`Tulka has stopped on an error: ${what}`);

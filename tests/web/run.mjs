@@ -67,6 +67,8 @@ const KILL_TRIES = 3;
 const FASTEST_MARCHER_PX_PER_MS = 1.1 / 10;
 const HIDDEN_MS = 10000;
 const SPAWN_REACH = 40;
+const TICKS_PER_SECOND = 100;
+const TIMER_TOLERANCE = 0.01;
 const BODY = [26, 30];
 
 // ---- Pages and servers.
@@ -393,7 +395,7 @@ function mainThreadTicks(browser) {
 // of its time any of the browser's main threads took: the page's, which
 // runs the game.
 async function cost(browser, game) {
-  const TICKS_PER_SECOND = 100;  // Linux's clock ticks (USER_HZ)
+  const CLOCK_TICKS_PER_SECOND = 100;  // Linux's clock ticks (USER_HZ)
   const ticks0 = mainThreadTicks(browser);
   const frames0 = await game.frames();
   const t0 = Date.now();
@@ -403,7 +405,7 @@ async function cost(browser, game) {
   const seconds = (Date.now() - t0) / 1000;
   const busiest = Math.max(...[...ticks1].map(([pid, t]) => t - (ticks0.get(pid) ?? t)));
   return `${Math.round((frames1 - frames0) / seconds)} frames a second, main thread busy ` +
-    `${Math.round(100 * busiest / TICKS_PER_SECOND / seconds)} %`;
+    `${Math.round(100 * busiest / CLOCK_TICKS_PER_SECOND / seconds)} %`;
 }
 
 // ---- The cases. Those of a flow share one page, in order; after a failure
@@ -582,7 +584,8 @@ const flows = [
           r.bottom <= innerHeight && parseFloat(getComputedStyle(m).fontSize) >= 12;
       });
       check(fits, 'the message is cut off or off the page');
-      await waitFor('the page saying the game stopped', () => game.text('#ended'), 5000);
+      const ended = await waitFor('the page saying the game stopped', () => game.text('#ended'), 5000);
+      check(/stopped/.test(ended), `the page says: ${ended}`);
       await game.shot(`${kind}_pack`);
       game.sound();
       return `"${text.replace(/\s+/g, ' ').trim()}"`;
@@ -636,18 +639,19 @@ const flows = [
         `title ${figures.title}; play ${figures.play}; game over ${figures.game_over}`;
     }]],
   },
-  ...[['the timer counts 100 a second over 10 s', 'timer_rate', / ticks in /],
-      ['the tick tables and the replay golden file pass as wasm', 'tick_tests', /^\[ {2}PASSED {2}\]/]]
-    .map(([name, program, line]) => ({
+  // A program's exit status is lost once it has given the browser a turn
+  // (page.js): each is judged by what it printed.
+  ...[['the timer counts 100 a second over 10 s', 'timer_rate', (line) => {
+    const [, ticks, seconds] = line.match(/^(\d+) ticks in ([\d.]+) s/) ?? [];
+    return seconds >= 10 && Math.abs(ticks / seconds / TICKS_PER_SECOND - 1) <= TIMER_TOLERANCE;
+  }], ['the tick tables and the replay golden file pass as wasm', 'tick_tests', (line) => /^\[ {2}PASSED {2}\] \d+ tests/.test(line)]]
+    .map(([name, program, good]) => ({
       page: `${origin}/programs/${program}.html`,
       cases: [[name, async (game, {figures}) => {
-        const code = await waitFor(`${program} to end`, async () => {
-          const ended = await game.evaluate(() => Module.ended);
-          return ended === null ? null : {code: ended};
-        }, 60000, 200);
+        await waitFor(`${program} to end`, () => game.evaluate(() => Module.ended !== null), 60000, 200);
         const printed = await game.evaluate(() => Module.printed);
-        const said = printed.find((l) => line.test(l)) ?? printed.slice(-5).join(' | ');
-        check(code.code === 0, `${program} ended with ${code.code}: ${printed.join('\n')}`);
+        const said = printed.find(good);
+        check(said !== undefined && !printed.some((l) => /FAILED/.test(l)), `${program} printed: ${printed.join('\n')}`);
         figures[program] = said;
         return said;
       }]],
