@@ -28,6 +28,13 @@
     canvas.style.height = HEIGHT * scale / ratio + 'px';
   }
   window.addEventListener('resize', fit);
+  // The ratio changes with the zoom and from one screen to another.
+  (function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+      fit();
+      watchRatio();
+    }, {once: true});
+  })();
   fit();
 
   function say(text) {

@@ -348,6 +348,8 @@ const MOST_GZIPPED_BYTES = 300 * 1024;
 const MOST_FIRST_FRAME_MS = 1000;
 const COLD_LOADS = 5;
 const COST_MS = 2000;
+const FEWEST_PLAY_FPS = 30;
+const MOST_PLAY_FPS = 260;
 
 // The site's files of the program and the pack: [bytes, bytes gzipped].
 function siteSizes() {
@@ -404,9 +406,10 @@ async function cost(browser, game) {
   const frames1 = await game.frames();
   const seconds = (Date.now() - t0) / 1000;
   const busiest = Math.max(...[...ticks1].map(([pid, t]) => t - (ticks0.get(pid) ?? t)));
-  return `${Math.round((frames1 - frames0) / seconds)} frames a second, main thread busy ` +
-    `${Math.round(100 * busiest / CLOCK_TICKS_PER_SECOND / seconds)} %`;
+  return {fps: Math.round((frames1 - frames0) / seconds),
+          busy: Math.round(100 * busiest / CLOCK_TICKS_PER_SECOND / seconds)};
 }
+const said = ({fps, busy}) => `${fps} frames a second, main thread busy ${busy} %`;
 
 // ---- The cases. Those of a flow share one page, in order; after a failure
 // the rest of the flow fails unrun.
@@ -635,8 +638,11 @@ const flows = [
       if (process.env.WEB_FIGURES) {
         check(median < MOST_FIRST_FRAME_MS, `the median first title frame came at ${Math.round(median)} ms`);
       }
+      // A frame takes a turn or two of 4 ms or more (NOT-BUGS.md).
+      check(figures.play.fps >= FEWEST_PLAY_FPS && figures.play.fps <= MOST_PLAY_FPS,
+            `play draws ${figures.play.fps} frames a second`);
       return `${Math.round(total / 1024)} KiB gzipped; first title frame at ${figures.first_title_frame_ms.join(', ')} ms; ` +
-        `title ${figures.title}; play ${figures.play}; game over ${figures.game_over}`;
+        `title ${said(figures.title)}; play ${said(figures.play)}; game over ${said(figures.game_over)}`;
     }]],
   },
   // A program's exit status is lost once it has given the browser a turn
