@@ -24,10 +24,10 @@ fi
 # tests drive Debian's Chromium and Firefox with puppeteer-core from npm, and
 # paint a pack with ImageMagick.
 if [[ "${1:-play}" =~ ^(test|web|web-test)$ ]]; then
-  packages+=(emscripten zip)
+  packages+=(emscripten zip patch)
 fi
 if [[ "${1:-play}" =~ ^(test|web-test)$ ]]; then
-  packages+=(chromium firefox-esr imagemagick)
+  packages+=(chromium firefox-esr imagemagick unzip)
   command -v npm >/dev/null || packages+=(npm)
 fi
 

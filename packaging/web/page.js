@@ -20,9 +20,10 @@
   // lines below it fit the window; never less than one.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
+    const style = getComputedStyle(main);
+    const across = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     const rest = main.getBoundingClientRect().height - canvas.getBoundingClientRect().height;
-    const room = Math.min(document.documentElement.clientWidth * ratio / WIDTH,
-                          (window.innerHeight - rest) * ratio / HEIGHT);
+    const room = Math.min(across * ratio / WIDTH, (window.innerHeight - rest) * ratio / HEIGHT);
     const scale = Math.max(1, Math.floor(room));
     canvas.style.width = WIDTH * scale / ratio + 'px';
     canvas.style.height = HEIGHT * scale / ratio + 'px';

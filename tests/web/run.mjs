@@ -59,17 +59,22 @@ const SCORE_CELLS = [0, 26, 52, 78];
 const MINES_CELLS = [420];
 const DIGIT_ROW = 510;
 const START_SCORE = 1;  // a new game's score
+// Marchers: their bodies' colours and size, and the most they move in a
+// millisecond (1.1 pixels a tick).
 const BODIES = [0, 1, 2, 3].map((kind) => FLAT[`marcher_${kind}`]);
+const BODY = [26, 30];
+const FASTEST_MARCHER_PX_PER_MS = 1.1 / 10;
+// A new marcher's body comes down from above the field to this row before
+// it can show whole.
+const SPAWN_REACH = 40;
 // A click aims this far into a marcher's body from its top-left corner:
 // inside its hit box while the marcher moves on by up to 28 pixels.
 const AIM = [13, 28];
 const KILL_TRIES = 3;
-const FASTEST_MARCHER_PX_PER_MS = 1.1 / 10;
 const HIDDEN_MS = 10000;
-const SPAWN_REACH = 40;
+// The timer's rate, within one per cent.
 const TICKS_PER_SECOND = 100;
 const TIMER_TOLERANCE = 0.01;
-const BODY = [26, 30];
 
 // ---- Pages and servers.
 
@@ -109,7 +114,7 @@ window.Module = {canvas: document.getElementById('canvas'), printed: [], ended: 
 function route(pathname) {
   const [, first, rest] = pathname.match(/^\/([^/]*)\/?(.*)$/);
   if (first === 'programs') {
-    const name = rest.replace(/\.html$/, '');
+    const name = path.basename(rest, '.html');
     return rest.endsWith('.html') ? {body: programPage(name), type: 'text/html; charset=utf-8'}
       : {file: path.join(programDir, path.basename(rest))};
   }
@@ -158,7 +163,7 @@ class Game {
   static async open(browser, url, viewport = {width: 620, height: 720}) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    const game = new Game(context, page);
+    const game = new Game(context, page, (await browser.version()).split('/')[0].toLowerCase());
     // The tests' own reading of the canvas draws a warning from Chromium.
     page.on('console', (m) => /willReadFrequently/.test(m.text()) || game.printed.push(`${m.type()}: ${m.text()}`));
     page.on('pageerror', (e) => game.printed.push(`pageerror: ${e.message}`));
@@ -168,9 +173,10 @@ class Game {
     return game;
   }
 
-  constructor(context, page) {
+  constructor(context, page, browserName) {
     this.context = context;
     this.page = page;
+    this.browserName = browserName;
     this.frame = page.mainFrame();
     this.printed = [];
     this.requests = [];
@@ -327,11 +333,11 @@ class Game {
   }
 
   async shot(name) {
-    if (shotsDir) await this.page.screenshot({path: path.join(shotsDir, `${name}.png`)});
+    if (shotsDir) await this.page.screenshot({path: path.join(shotsDir, `${this.browserName}-${name}.png`)});
   }
 
   // Nothing asked of another origin; nothing thrown on the page.
-  sound() {
+  checkOriginAndErrors() {
     const elsewhere = this.requests.filter((url) => !url.startsWith(`${origin}/`) && !url.startsWith('data:'));
     check(elsewhere.length === 0, `requests left the page's origin: ${elsewhere.join(', ')}`);
     const thrown = this.printed.filter((line) => line.startsWith('pageerror'));
@@ -384,7 +390,8 @@ function mainThreadTicks(browser) {
   const ticks = new Map();
   for (const pid of ours) {
     try {
-      const fields = fs.readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      const stat = fs.readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       ticks.set(pid, Number(fields[11]) + Number(fields[12]));  // utime, stime
     } catch {
       // gone meanwhile
@@ -478,7 +485,7 @@ const flows = [
         check(await game.evaluate(() => document.getElementById('canvas').hidden), 'the canvas is still shown');
         check(await game.text('#message') === null, 'a problem is shown');
         await game.shot('ended');
-        game.sound();
+        game.checkOriginAndErrors();
         return `"${said.trim()}"`;
       }],
     ],
@@ -491,6 +498,9 @@ const flows = [
       const css = await game.evaluate(() => document.getElementById('canvas').getBoundingClientRect().width);
       check(Math.abs(css * (viewport.deviceScaleFactor ?? 1) - WIDTH * scale) < 0.5,
             `the canvas is ${css} CSS pixels wide`);
+      const fits = await game.evaluate(() => document.documentElement.scrollWidth <= innerWidth &&
+                                             document.documentElement.scrollHeight <= innerHeight);
+      check(fits, 'the page does not fit its window');
       for (const [x, y] of [[300, 380], [17, 23], [470, 520]]) {
         await game.move(x, y);
         await game.waitForPixel([x, y], FLAT.pointer, `the pointer at (${x}, ${y})`);
@@ -498,7 +508,7 @@ const flows = [
       }
       await game.play();
       await game.kill();
-      game.sound();
+      game.checkOriginAndErrors();
       return 'the pointer where aimed; a kill';
     }]],
   })),
@@ -590,7 +600,7 @@ const flows = [
       const ended = await waitFor('the page saying the game stopped', () => game.text('#ended'), 5000);
       check(/stopped/.test(ended), `the page says: ${ended}`);
       await game.shot(`${kind}_pack`);
-      game.sound();
+      game.checkOriginAndErrors();
       return `"${text.replace(/\s+/g, ' ').trim()}"`;
     }]],
   })),
@@ -602,7 +612,7 @@ const flows = [
       await game.evaluate(() => Module.allegroClose());
       const said = await waitFor('the page saying the game ended', () => game.text('#ended'), 5000);
       check(said.includes('left'), `the page says: ${said}`);
-      game.sound();
+      game.checkOriginAndErrors();
       return `"${said.trim()}"`;
     }]],
   },
@@ -625,7 +635,7 @@ const flows = [
       await sleep(500);
       await game.move(350, 318);
       figures.game_over = await cost(browser, game);
-      game.sound();
+      game.checkOriginAndErrors();
       for (let i = 1; i < COLD_LOADS; ++i) {
         const again = await Game.open(browser, `${origin}/`);
         await again.started();
