@@ -679,7 +679,13 @@ async function runIn(name) {
   let passed = 0;
   let failed = 0;
   const started = Date.now();
-  const browser = await puppeteer.launch(LAUNCH[name]());
+  let browser;
+  try {
+    browser = await puppeteer.launch(LAUNCH[name]());
+  } catch (e) {
+    console.log(`FAIL ${name}: the browser did not start: ${e.message}`);
+    return [0, 1];
+  }
   console.log(`== ${name}: ${await browser.version()}, started in ${Date.now() - started} ms`);
   const figures = {};
   for (const flow of flows) {
@@ -718,14 +724,17 @@ async function runIn(name) {
 // The browsers run side by side, as each case runs at the pace of its own
 // page; figures for PERFORMANCE.md are taken one browser at a time.
 let results = [];
-if (process.env.WEB_FIGURES) {
-  for (const name of BROWSERS) results.push(await runIn(name));
-} else {
-  results = await Promise.all(BROWSERS.map(runIn));
+try {
+  if (process.env.WEB_FIGURES) {
+    for (const name of BROWSERS) results.push(await runIn(name));
+  } else {
+    results = await Promise.all(BROWSERS.map(runIn));
+  }
+} finally {
+  server.close();
+  host.close();
+  for (const dir of profiles) fs.rmSync(dir, {recursive: true, force: true});
 }
 const [passed, failed] = results.reduce(([p, f], [p1, f1]) => [p + p1, f + f1], [0, 0]);
-server.close();
-host.close();
-for (const dir of profiles) fs.rmSync(dir, {recursive: true, force: true});
 console.log(`web: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
