@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the given purpose needs, if missing.
-# Usage: tools/setup.sh play|package|windows|test
+# Usage: tools/setup.sh play|package|windows|web|web-test|test
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config liballegro4-dev)
@@ -19,6 +19,17 @@ fi
 if [[ "${1:-play}" == test ]]; then
   # xmllint reads the exe's manifest.
   packages+=(wine wine64 libwine fonts-wine libxml2-utils)
+fi
+
+# The browser build: Debian's emscripten, and zip for the site's archive. Its
+# tests drive Debian's Chromium and Firefox with puppeteer-core from npm, and
+# paint a pack with ImageMagick.
+if [[ "${1:-play}" =~ ^(test|web|web-test)$ ]]; then
+  packages+=(emscripten zip patch)
+fi
+if [[ "${1:-play}" =~ ^(test|web-test)$ ]]; then
+  packages+=(chromium firefox-esr imagemagick unzip)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 if [[ "${1:-play}" == test || "${1:-play}" == package ]]; then

@@ -12,7 +12,9 @@
 #   5. the .deb: two builds compared, lintian, install, hardening, start from
 #      the desktop entry, remove;
 #   6. the Windows build: the zip, the exe's headers, and under Wine the unit
-#      tests and the end-to-end tests (tests/windows/run.sh).
+#      tests and the end-to-end tests (tests/windows/run.sh);
+#   7. the browser build: the zip, and the game, the timer and the
+#      simulation's tables in Chromium and Firefox (tests/web/run.sh).
 #
 # On success the last line is "all: N passed, 0 failed". If a step fails, the
 # script stops there, names the step and the tests that failed, prints
@@ -116,5 +118,15 @@ bash "$root/tests/windows/run.sh" "$root/build/Tulka.dat" 2>&1 | tee "$log"
 windows_passed=$(sed -n 's/^windows: \([0-9]*\) passed, 0 failed$/\1/p' "$log")
 [[ -n "$windows_passed" ]] || exit 1
 passed=$((passed + windows_passed))
+
+step="7. the browser build in Chromium and Firefox"
+echo "== $step"
+web_status=0
+bash "$root/tests/web/run.sh" 2>&1 | tee "$log" || web_status=$?
+read -r web_passed web_failed < <(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$log") || true
+passed=$((passed + ${web_passed:-0}))
+failed=$((failed + ${web_failed:-0}))
+failures=$(grep '^FAIL ' "$log" | cut -c 1-160 || true)
+((web_status == 0)) || exit "$web_status"
 
 echo "all: $passed passed, 0 failed"

@@ -17,12 +17,6 @@ jobs=$(nproc)
 windows_dir=$root/packaging/windows
 tests=${TULKA_WINDOWS_TESTS:-0}
 
-# The library's source package in Debian 12, and its upstream tarball.
-LIBRARY_PACKAGE=allegro4.4
-LIBRARY_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
-LIBRARY_DIR=allegro-4.4.3.1
-SUITE=bookworm
-
 # A fixed time for every file of the zip and every time stamp of the build:
 # that of the last commit, or of the release when there is no git.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
@@ -40,66 +34,15 @@ echo "== native pack and icons" >&2
 cmake -S "$root" --preset windows-host -B "$out/host" >/dev/null
 cmake --build "$out/host" -j "$jobs" --target asset_pack icons >/dev/null
 
-# 3. The library. apt fetches the source through a source entry of its own,
-# in a private state folder under $scratch: the machine's apt setup is left
-# as it was, and the entry goes with the folder whatever happens.
-archive_uri() {
-  local uri
-  uri=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\/debian\)\/\{0,1\}$/\1/p' /etc/apt/sources.list.d/*.sources \
-    2>/dev/null | head -n 1 || true)
-  [[ -n "$uri" ]] || uri=$(sed -n 's/^deb[[:space:]]\{1,\}\(http[^[:space:]]*\/debian\)\/\{0,1\}[[:space:]].*/\1/p' \
-    /etc/apt/sources.list 2>/dev/null | head -n 1 || true)
-  echo "${uri:-http://deb.debian.org/debian}"
-}
-
-fetch_library_source() {  # fetch_library_source DEST_DIR
-  local apt_dir=$scratch/apt
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/download"
-  cat >"$apt_dir/source.sources" <<EOF
-Types: deb-src
-URIs: $(archive_uri)
-Suites: $SUITE
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  local options=(-o "Dir::Etc::SourceList=$apt_dir/source.sources" -o Dir::Etc::SourceParts=/dev/null
-    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Sandbox::User=root)
-  apt-get "${options[@]}" update -qq >&2
-  # Only the upstream tarball and the .dsc are wanted; the archive may lack
-  # the Debian part of the source, and apt-get then ends with status 100.
-  (cd "$apt_dir/download" && apt-get "${options[@]}" source --download-only -qq "$LIBRARY_PACKAGE") \
-    >"$apt_dir/source.log" 2>&1 || true
-  local dsc
-  dsc=$(find "$apt_dir/download" -name "${LIBRARY_PACKAGE}_*.dsc" | head -n 1)
-  [[ -f "$apt_dir/download/$LIBRARY_TARBALL" && -n "$dsc" ]] ||
-    { cat "$apt_dir/source.log" >&2; echo "windows.sh: apt did not fetch $LIBRARY_TARBALL and its .dsc" >&2; exit 1; }
-  cp "$apt_dir/download/$LIBRARY_TARBALL" "$dsc" "$1/"
-}
-
-# The tarball's sha256 must be the one its .dsc states.
-check_library_source() {  # check_library_source DIR
-  local dsc stated actual
-  dsc=$(find "$1" -maxdepth 1 -name "${LIBRARY_PACKAGE}_*.dsc" | head -n 1)
-  stated=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* '"$LIBRARY_TARBALL"'$/\1/p' "$dsc")
-  actual=$(sha256sum "$1/$LIBRARY_TARBALL" | cut -d ' ' -f 1)
-  [[ -n "$stated" && "$stated" == "$actual" ]] ||
-    { echo "windows.sh: $LIBRARY_TARBALL has sha256 $actual; its .dsc states '${stated:-nothing}'" >&2; exit 1; }
-}
-
-source_dir=$out/allegro-source
-mkdir -p "$source_dir"
-if [[ ! -f "$source_dir/$LIBRARY_TARBALL" ]]; then
-  echo "== fetching $LIBRARY_PACKAGE's source from Debian" >&2
-  fetch_library_source "$source_dir"
-fi
-check_library_source "$source_dir"
+# 3. The library, from the source that every build of it shares.
+tarball=$(bash "$root/tools/library_source.sh")
 
 # The build is keyed by what goes into it: tarball, mends, toolchain file
 # and the options below.
 LIBRARY_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off
   -DWANT_DOCS=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off)
 key=$({
-  sha256sum "$source_dir/$LIBRARY_TARBALL" "$windows_dir"/allegro/*.patch "$windows_dir/mingw-w64-x86_64.cmake" |
+  sha256sum "$tarball" "$windows_dir"/allegro/*.patch "$windows_dir/mingw-w64-x86_64.cmake" |
     cut -d ' ' -f 1
   echo "${LIBRARY_OPTIONS[*]}"
 } | sha256sum | cut -c 1-16)
@@ -107,9 +50,8 @@ library=$out/allegro-$key
 if [[ ! -f "$library/install/lib/liballeg.a" ]]; then
   echo "== building the library for Win64 (once; kept in $library)" >&2
   rm -rf "$library"
-  mkdir -p "$library"
-  tar -xzf "$source_dir/$LIBRARY_TARBALL" -C "$library"
-  mv "$library/$LIBRARY_DIR" "$library/src"
+  mkdir -p "$library/src"
+  tar -xzf "$tarball" -C "$library/src" --strip-components=1
   for mend in "$windows_dir"/allegro/*.patch; do
     patch -d "$library/src" -p1 --quiet <"$mend"
   done
@@ -121,7 +63,7 @@ if [[ ! -f "$library/install/lib/liballeg.a" ]]; then
   cmake --install "$library/build" >/dev/null
 fi
 # Builds of other sources or mends are of no more use.
-find "$out" -maxdepth 1 -name 'allegro-*' ! -name "allegro-$key" ! -name allegro-source -exec rm -rf {} +
+find "$out" -maxdepth 1 -name 'allegro-*' ! -name "allegro-$key" -exec rm -rf {} +
 
 # 4. The game.
 echo "== tulka.exe" >&2

@@ -1,5 +1,7 @@
 // The game's timer, started as the game starts it, counts 100 ticks a second:
-// over ten seconds of the steady clock, within one per cent.
+// over ten seconds of the steady clock, within one per cent. It waits as the
+// game's play loop waits, with rest(): in a browser, where no thread counts
+// in the background, that is when the timer counts.
 
 #include <allegro.h>
 
@@ -7,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "shell/globals.h"
 #include "shell/shell.h"
@@ -24,7 +25,9 @@ int main() {
   install_int_ex(on_tick, BPS_TO_TIMER(TICKS_PER_SECOND));
   take_all_ticks();
   const auto start = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(MEASURED);
+  while (std::chrono::steady_clock::now() - start < MEASURED) {
+    rest(1);
+  }
   const std::int32_t ticks = take_all_ticks();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   end_run();

@@ -1,0 +1,31 @@
+# The web build, compiled on Debian with its emscripten by tools/web.sh: the
+# game links the library built static for the browser with its web platform
+# (packaging/web/allegro/*.patch). The pack is not linked in: the page
+# fetches Tulka.dat beside it and puts it in the program's file system
+# (packaging/web/page.js), so the same build runs any pack.
+
+set(TULKA_WEB_ALLEGRO "" CACHE PATH "Install prefix of the library built for the web")
+if(NOT EXISTS "${TULKA_WEB_ALLEGRO}/lib/liballeg.a")
+  message(FATAL_ERROR "TULKA_WEB_ALLEGRO must name the library's web install prefix; tools/web.sh builds it")
+endif()
+
+add_library(tulka_platform INTERFACE)
+target_include_directories(tulka_platform SYSTEM INTERFACE ${TULKA_WEB_ALLEGRO}/include)
+target_compile_definitions(tulka_platform INTERFACE ALLEGRO_STATICLINK)
+target_link_libraries(tulka_platform INTERFACE ${TULKA_WEB_ALLEGRO}/lib/liballeg.a)
+target_link_options(tulka_platform INTERFACE -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web)
+# Nothing of the build folder's path ends up in the program.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+
+# A program for a page: NAME.js and NAME.wasm. No page of emcc's: Debian's
+# emcc 3.1.6 fails to minify one, and the game's page is its own
+# (packaging/web/index.html). No threads: the library's waits and every blit
+# to the screen give the browser a turn through Asyncify, whose stack holds
+# the frames of every function on the way down to the turn. The page puts
+# the pack in the file system before main, with the three calls it is given
+# here.
+function(tulka_web_executable target)
+  set_target_properties(${target} PROPERTIES SUFFIX .js)
+  target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+                      -sEXPORTED_RUNTIME_METHODS=FS_createDataFile,addRunDependency,removeRunDependency)
+endfunction()

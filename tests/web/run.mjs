@@ -1,0 +1,740 @@
+// The browser tests: one table of cases, run in Debian's Chromium (through
+// the DevTools protocol) and Firefox (through WebDriver BiDi) by
+// puppeteer-core. Each case drives the real page with real mouse and key
+// events and reads the canvas's pixels, with the flat-colour pack of the
+// end-to-end tests as they read screenshots; the test programs (the
+// timer's rate, the simulation's tables) run in the browsers too and are
+// read from their pages.
+//
+// Usage: node tests/web/run.mjs BUILD_DIR FLAT_PACK [BROWSER...]
+//   BUILD_DIR: what tools/web.sh built (site/, game/tests/web/)
+//   FLAT_PACK: the flat-colour pack (tests/e2e/make_flat_pack.sh)
+//   BROWSER:   chromium, firefox (default: both)
+// WEB_CASES, a regular expression, runs only the cases it matches; with
+// WEB_SHOTS=DIR each browser leaves its screenshots there. Prints PASS or
+// FAIL for each case in each browser, and last "web: N passed, M failed".
+
+import fs from 'node:fs';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import process from 'node:process';
+import zlib from 'node:zlib';
+
+import {serveSite} from '../../tools/serve_web.mjs';
+
+// Through require, which looks in NODE_PATH (tests/web/run.sh installs it there).
+const puppeteer = createRequire(import.meta.url)('puppeteer-core');
+
+const [buildDir, flatPack, ...asked] = process.argv.slice(2).map((a, i) => (i < 2 ? path.resolve(a) : a));
+const BROWSERS = asked.length > 0 ? asked : ['chromium', 'firefox'];
+const siteDir = path.join(buildDir, 'site');
+const programDir = path.join(buildDir, 'game', 'tests', 'web');
+const shotsDir = process.env.WEB_SHOTS ? path.resolve(process.env.WEB_SHOTS) : null;
+const only = process.env.WEB_CASES ? new RegExp(process.env.WEB_CASES) : null;
+if (shotsDir) fs.mkdirSync(shotsDir, {recursive: true});
+
+// ---- What the game draws, as the tests expect it.
+
+// The game's window, which the canvas holds pixel for pixel.
+const WIDTH = 496;
+const HEIGHT = 540;
+// The flat pack's colours by name (tests/e2e/flat_colours.txt).
+const FLAT = Object.fromEntries(fs.readFileSync(new URL('../e2e/flat_colours.txt', import.meta.url), 'utf8')
+  .split('\n').filter((line) => line.trim() && !line.startsWith('#'))
+  .map((line) => line.trim().split(/\s+/)).map(([name, r, g, b]) => [name, [+r, +g, +b]]));
+const WHITE = [255, 255, 255];
+const SHOT = [255, 88, 88];
+const CHARGED = [255, 30, 30];   // the charge bar above 10
+const CHARGE_PROBE = [488, 469];  // a pixel the bar covers from a charge of 11 up
+const FIELD_PROBE = [5, 470];
+const TITLE_PROBE = [24, 149];
+const GAME_OVER_PROBE = [5, 300];
+// "Version: VERSION" in the library's 8 x 8 font at (25, 150).
+const VERSION = fs.readFileSync(path.join(buildDir, 'host', 'generated', 'play', 'version.h'), 'utf8')
+  .match(/#define TULKA_VERSION "(.*)"/)[1];
+const VERSION_BOX = [25, 150, 8 * `Version: ${VERSION}`.length, 8];
+// A digit's colour is read 12 pixels into its cell, on row 510.
+const SCORE_CELLS = [0, 26, 52, 78];
+const MINES_CELLS = [420];
+const DIGIT_ROW = 510;
+const START_SCORE = 1;  // a new game's score
+// Marchers: their bodies' colours and size, and the most they move in a
+// millisecond (1.1 pixels a tick).
+const BODIES = [0, 1, 2, 3].map((kind) => FLAT[`marcher_${kind}`]);
+const BODY = [26, 30];
+const FASTEST_MARCHER_PX_PER_MS = 1.1 / 10;
+// A new marcher's body comes down from above the field to this row before
+// it can show whole.
+const SPAWN_REACH = 40;
+// A click aims this far into a marcher's body from its top-left corner:
+// inside its hit box while the marcher moves on by up to 28 pixels.
+const AIM = [13, 28];
+const KILL_TRIES = 3;
+const HIDDEN_MS = 10000;
+// The timer's rate, within one per cent.
+const TICKS_PER_SECOND = 100;
+const TIMER_TOLERANCE = 0.01;
+
+// ---- Pages and servers.
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+class Failure extends Error {}
+function check(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+const same = (a, b) => a && b && a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+
+async function waitFor(what, test, ms = 5000, every = 20) {
+  const end = Date.now() + ms;
+  let seen;
+  while (Date.now() < end) {
+    seen = await test();
+    if (seen && seen.ok !== false) return seen;
+    await sleep(every);
+  }
+  throw new Failure(`${what}: not within ${ms} ms${seen?.why ? ` (${seen.why})` : ''}`);
+}
+
+// The damaged pack: the flat pack cut short.
+const DAMAGED_BYTES = 1000;
+const flatBytes = fs.readFileSync(flatPack);
+// A minimal page for a test program: what it prints, and how it ended.
+const programPage = (name) => `<!doctype html><meta charset="utf-8"><title>${name}</title>
+<canvas id="canvas" width="${WIDTH}" height="${HEIGHT}"></canvas>
+<script>
+window.Module = {canvas: document.getElementById('canvas'), printed: [], ended: null,
+  print(text) { Module.printed.push(text); }, printErr(text) { Module.printed.push(text); },
+  onExit(code) { Module.ended = code; }, onAbort(what) { Module.ended = 'abort: ' + what; }};
+</script><script src="${name}.js"></script>`;
+
+// The game's site, with the pack chosen by the first part of the path:
+// /flat/ the flat pack, /damaged/ that pack cut short, /missing/ none; / the
+// shipped one. /programs/NAME.html runs a test program.
+function route(pathname) {
+  const [, first, rest] = pathname.match(/^\/([^/]*)\/?(.*)$/);
+  if (first === 'programs') {
+    const name = path.basename(rest, '.html');
+    return rest.endsWith('.html') ? {body: programPage(name), type: 'text/html; charset=utf-8'}
+      : {file: path.join(programDir, path.basename(rest))};
+  }
+  if (!['flat', 'damaged', 'missing'].includes(first)) return undefined;
+  if (rest === 'Tulka.dat') {
+    return first === 'missing' ? null : first === 'flat' ? {file: flatPack}
+      : {body: flatBytes.subarray(0, DAMAGED_BYTES), type: 'application/octet-stream'};
+  }
+  return {file: path.join(siteDir, path.basename(rest || 'index.html'))};
+}
+const server = await serveSite(siteDir, {route});
+const origin = `http://127.0.0.1:${server.address().port}`;
+// A host's page on another origin, with the game in an iframe.
+const host = await serveSite(siteDir, {route: (pathname) => (pathname === '/embed.html' ? {
+  type: 'text/html; charset=utf-8',
+  body: `<!doctype html><meta charset="utf-8"><title>A host</title>
+<p id="outside" style="height: 60px; margin: 0">The host's own page.</p>
+<iframe src="${origin}/flat/" width="560" height="660" title="Tulka"></iframe>`,
+} : null)});
+const hostOrigin = `http://127.0.0.1:${host.address().port}`;
+
+// ---- The browsers.
+
+const profiles = [];
+function freshProfile() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tulka-browser.'));
+  profiles.push(dir);
+  return dir;
+}
+const LAUNCH = {
+  // The flags keep Chromium off the network, which this machine closes;
+  // root needs --no-sandbox.
+  chromium: () => ({
+    executablePath: '/usr/bin/chromium', headless: true, userDataDir: freshProfile(),
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  }),
+  // puppeteer's own preferences keep Firefox off the network.
+  firefox: () => ({browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
+                   userDataDir: freshProfile()}),
+};
+
+// One page of the game (or of a test program) in a browser context of its
+// own, with what it printed and asked for.
+class Game {
+  static async open(browser, url, viewport = {width: 620, height: 720}) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    const game = new Game(context, page, (await browser.version()).split('/')[0].toLowerCase());
+    // The tests' own reading of the canvas draws a warning from Chromium.
+    page.on('console', (m) => /willReadFrequently/.test(m.text()) || game.printed.push(`${m.type()}: ${m.text()}`));
+    page.on('pageerror', (e) => game.printed.push(`pageerror: ${e.message}`));
+    page.on('request', (r) => game.requests.push(r.url()));
+    await page.setViewport(viewport);
+    await page.goto(url);
+    return game;
+  }
+
+  constructor(context, page, browserName) {
+    this.context = context;
+    this.page = page;
+    this.browserName = browserName;
+    this.frame = page.mainFrame();
+    this.printed = [];
+    this.requests = [];
+    this.box = null;  // the canvas on the page, once the page is laid out
+  }
+
+  close() {
+    return this.context.close();
+  }
+
+  evaluate(fn, ...args) {
+    return this.frame.evaluate(fn, ...args);
+  }
+
+  // The game's frames shown so far (index.html's counter).
+  frames() {
+    return this.evaluate(() => window.Module?.frames ?? 0);
+  }
+
+  async started() {
+    await waitFor('the first frame', async () => (await this.frames()) > 0, 20000, 50);
+  }
+
+  // Pixels of the canvas's own image as [r, g, b].
+  pixel(x, y) {
+    return this.evaluate((x, y) => Array.from(
+      document.getElementById('canvas').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)), x, y);
+  }
+
+  waitForPixel([x, y], rgb, what, ms = 5000) {
+    return waitFor(what, async () => {
+      const seen = await this.pixel(x, y);
+      return {ok: same(seen, rgb), why: `(${x}, ${y}) is ${seen}, not ${rgb}`};
+    }, ms);
+  }
+
+  // How many pixels of the colour lie in the rectangle.
+  count(rgb, [x, y, w, h]) {
+    return this.evaluate((rgb, x, y, w, h) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(x, y, w, h).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) n += d[i] === rgb[0] && d[i + 1] === rgb[1] && d[i + 2] === rgb[2];
+      return n;
+    }, rgb, x, y, w, h);
+  }
+
+  // The top-left corners of the marchers' bodies wholly on the field, by
+  // runs of a body colour one body wide. The page keeps when it read them
+  // (window.readAt).
+  marchers() {
+    return this.evaluate((bodies, [bodyW, bodyH]) => {
+      const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 480, 480).data;
+      window.readAt = performance.now();
+      const at = (x, y) => (x < 0 || y < 0 || x >= 480 || y >= 480 ? -1
+        : (d[(y * 480 + x) * 4] << 16) | (d[(y * 480 + x) * 4 + 1] << 8) | d[(y * 480 + x) * 4 + 2]);
+      const colours = bodies.map(([r, g, b]) => (r << 16) | (g << 8) | b);
+      const found = [];
+      for (let y = 1; y + bodyH <= 480; ++y) {
+        for (let x = 0; x + bodyW <= 480; ++x) {
+          const c = at(x, y);
+          if (!colours.includes(c) || at(x - 1, y) === c || at(x, y - 1) === c || at(x + bodyW, y) === c) continue;
+          let w = 0;
+          while (at(x + w, y) === c) ++w;
+          let h = 0;
+          while (at(x, y + h) === c) ++h;
+          if (w === bodyW && h >= bodyH) found.push([x, y]);
+        }
+      }
+      return found;
+    }, BODIES, BODY);
+  }
+
+  // A number drawn in the flat pack's digits in the given cells, or null.
+  async number(cells) {
+    let text = '';
+    for (const x of cells) {
+      const p = await this.pixel(x + 12, DIGIT_ROW);
+      const digit = [...Array(10).keys()].find((d) => same(p, FLAT[`digit_${d}`]));
+      if (digit !== undefined) text += digit;
+    }
+    return text ? Number(text) : null;
+  }
+
+  score() {
+    return this.number(SCORE_CELLS);
+  }
+
+  mines() {
+    return this.number(MINES_CELLS);
+  }
+
+  // Where a pixel of the canvas is on the page, for the mouse.
+  async at(x, y) {
+    if (!this.box) {
+      const canvas = await this.frame.$('#canvas');
+      this.box = await canvas.boundingBox();
+      await canvas.dispose();
+    }
+    return [this.box.x + (x + 0.5) * this.box.width / WIDTH, this.box.y + (y + 0.5) * this.box.height / HEIGHT];
+  }
+
+  async move(x, y) {
+    await this.page.mouse.move(...await this.at(x, y));
+  }
+
+  // A click at a pixel of the canvas: by default a quick one, the press and
+  // the release sent at once.
+  async click(x, y, {button = 'left'} = {}) {
+    await this.page.mouse.click(...await this.at(x, y), {button});
+  }
+
+  // From the title into a game.
+  async play() {
+    await this.waitForPixel(TITLE_PROBE, FLAT.title, 'the title');
+    await this.click(300, 380);
+    await this.waitForPixel(FIELD_PROBE, FLAT.field, 'the field after a click on the title');
+  }
+
+  // A marcher wholly on the field, its top between the two rows given.
+  async marcher(highest = 1, lowest = 380) {
+    return waitFor(`a marcher between rows ${highest} and ${lowest}`, async () => {
+      const all = (await this.marchers()).filter(([, top]) => top >= highest && top <= lowest);
+      return all.length > 0 ? all[0] : null;
+    }, 10000, 30);
+  }
+
+  // Kills a marcher aimed at, and resolves to where it was found. The
+  // marcher moves on while the click travels, at up to 110 pixels a second,
+  // so a click that came too late for it is tried again on another, twice
+  // at most; the pointer's own cases check where clicks land.
+  async kill() {
+    const before = await this.score();
+    for (let tries = 1; ; ++tries) {
+      const [left, top] = await this.marcher();
+      await this.click(left + AIM[0], top + AIM[1]);
+      try {
+        await waitFor(`a kill of the marcher at (${left}, ${top})`, async () => {
+          const now = await this.score();
+          return {ok: now === before + 1, why: `the score is ${now}, was ${before}`};
+        }, 1500);
+        return [left, top];
+      } catch (e) {
+        if (tries === KILL_TRIES) throw e;
+      }
+    }
+  }
+
+  // The page's text where the game says what happened.
+  text(selector) {
+    return this.evaluate((s) => {
+      const e = document.querySelector(s);
+      return e && !e.hidden ? e.textContent : null;
+    }, selector);
+  }
+
+  async shot(name) {
+    if (shotsDir) await this.page.screenshot({path: path.join(shotsDir, `${this.browserName}-${name}.png`)});
+  }
+
+  // Nothing asked of another origin; nothing thrown on the page.
+  checkOriginAndErrors() {
+    const elsewhere = this.requests.filter((url) => !url.startsWith(`${origin}/`) && !url.startsWith('data:'));
+    check(elsewhere.length === 0, `requests left the page's origin: ${elsewhere.join(', ')}`);
+    const thrown = this.printed.filter((line) => line.startsWith('pageerror'));
+    check(thrown.length === 0, thrown.join(' | '));
+  }
+}
+
+// ---- What the page costs.
+
+// The gzipped files may take this much in all, and the median first title
+// frame of cold loads on loopback come this soon (checked with WEB_FIGURES,
+// on a quiet machine).
+const MOST_GZIPPED_BYTES = 300 * 1024;
+const MOST_FIRST_FRAME_MS = 1000;
+const COLD_LOADS = 5;
+const COST_MS = 2000;
+const FEWEST_PLAY_FPS = 30;
+const MOST_PLAY_FPS = 260;
+
+// The site's files of the program and the pack: [bytes, bytes gzipped].
+function siteSizes() {
+  return Object.fromEntries(['tulka.wasm', 'tulka.js', 'Tulka.dat'].map((name) => {
+    const bytes = fs.readFileSync(path.join(siteDir, name));
+    return [name, [bytes.length, zlib.gzipSync(bytes, {level: 9}).length]];
+  }));
+}
+
+// The CPU time so far, in clock ticks, of the main thread of each process
+// the browser started.
+function mainThreadTicks(browser) {
+  const parents = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parents.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = new Set([String(browser.process().pid)]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!ours.has(pid) && ours.has(parent)) {
+        ours.add(pid);
+        grew = true;
+      }
+    }
+  }
+  const ticks = new Map();
+  for (const pid of ours) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks.set(pid, Number(fields[11]) + Number(fields[12]));  // utime, stime
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return ticks;
+}
+
+// Frames shown a second on the screen showing now, and the busiest share
+// of its time any of the browser's main threads took: the page's, which
+// runs the game.
+async function cost(browser, game) {
+  const CLOCK_TICKS_PER_SECOND = 100;  // Linux's clock ticks (USER_HZ)
+  const ticks0 = mainThreadTicks(browser);
+  const frames0 = await game.frames();
+  const t0 = Date.now();
+  await sleep(COST_MS);
+  const ticks1 = mainThreadTicks(browser);
+  const frames1 = await game.frames();
+  const seconds = (Date.now() - t0) / 1000;
+  const busiest = Math.max(...[...ticks1].map(([pid, t]) => t - (ticks0.get(pid) ?? t)));
+  return {fps: Math.round((frames1 - frames0) / seconds),
+          busy: Math.round(100 * busiest / CLOCK_TICKS_PER_SECOND / seconds)};
+}
+const said = ({fps, busy}) => `${fps} frames a second, main thread busy ${busy} %`;
+
+// ---- The cases. Those of a flow share one page, in order; after a failure
+// the rest of the flow fails unrun.
+
+const flows = [
+  {
+    page: `${origin}/flat/`,
+    cases: [
+      ['the title shows its version text and the pointer', async (game) => {
+        await game.started();
+        await game.waitForPixel(TITLE_PROBE, FLAT.title, 'the title picture');
+        const ink = await game.count(WHITE, VERSION_BOX);
+        check(ink >= 60, `only ${ink} white pixels of "Version: ${VERSION}" at (25, 150)`);
+        const beyond = await game.count(WHITE, [VERSION_BOX[0] + VERSION_BOX[2], 150, 100, 8]);
+        check(beyond === 0, `${beyond} white pixels right of the version text`);
+        await game.shot('title');
+        await game.move(300, 380);
+        await game.waitForPixel([300, 380], FLAT.pointer, 'the pointer at (300, 380)');
+        check(same(await game.pixel(300, 400), FLAT.title), 'the title went before any press');
+        return `"Version: ${VERSION}", ${ink} white pixels`;
+      }],
+      ['a quick left click leaves the title, and one kills the marcher it is aimed at', async (game) => {
+        await game.play();
+        check(await game.score() === START_SCORE, 'a new game does not show its starting score');
+        const [left, top] = await game.kill();
+        check(await game.score() === START_SCORE + 1, 'the score did not grow by one');
+        const gone = (await game.marchers()).every(([x, y]) => x !== left || y < top);
+        check(gone, `the marcher at (${left}, ${top}) is still there`);
+        return `killed the marcher at (${left}, ${top})`;
+      }],
+      ['a right click with the charge above 10 fires a burst', async (game) => {
+        let kills = 1;
+        while (!same(await game.pixel(...CHARGE_PROBE), CHARGED)) {
+          check(kills++ < 20, 'no charge above 10 after 20 kills');
+          await game.kill();
+        }
+        await game.click(240, 300, {button: 'right'});
+        const shots = await waitFor('shots in the air', async () => {
+          const n = await game.count(SHOT, [0, 0, 480, 480]);
+          return n > 0 ? n : null;
+        }, 2000, 10);
+        check(!same(await game.pixel(...CHARGE_PROBE), CHARGED), 'the burst did not spend 10 of the charge');
+        await game.shot('play');
+        return `${shots} shot pixels after ${kills - 1} kills`;
+      }],
+      ['Esc gives the game-over screen with the score', async (game) => {
+        const before = await game.score();
+        await game.page.keyboard.press('Escape');
+        await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen');
+        const shown = await game.score();
+        check(shown === before, `the game-over screen shows ${shown}, the game ended at ${before}`);
+        await game.shot('game_over');
+        return `score ${shown}`;
+      }],
+      ['P plays again from the title', async (game) => {
+        await game.page.keyboard.press('KeyP');
+        await game.play();
+        check(await game.score() === START_SCORE, 'the new game does not start from the starting score');
+        await game.page.keyboard.press('Escape');
+        await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the second game-over screen');
+        return 'a new game, then its game-over screen';
+      }],
+      ['Q ends the program, and the page says so', async (game) => {
+        await game.page.keyboard.press('KeyQ');
+        const said = await waitFor('the page saying the game ended', () => game.text('#ended'), 5000);
+        check(await game.evaluate(() => document.getElementById('canvas').hidden), 'the canvas is still shown');
+        check(await game.text('#message') === null, 'a problem is shown');
+        await game.shot('ended');
+        game.checkOriginAndErrors();
+        return `"${said.trim()}"`;
+      }],
+    ],
+  },
+  ...[[2, {width: 1100, height: 1250}], [3, {width: 800, height: 920, deviceScaleFactor: 2}]].map(([scale, viewport]) => ({
+    page: `${origin}/flat/`,
+    viewport,
+    cases: [[`the canvas shown at ${scale}x (device pixels at ${viewport.deviceScaleFactor ?? 1} a CSS pixel) takes the pointer in its own pixels`, async (game) => {
+      await game.started();
+      const css = await game.evaluate(() => document.getElementById('canvas').getBoundingClientRect().width);
+      check(Math.abs(css * (viewport.deviceScaleFactor ?? 1) - WIDTH * scale) < 0.5,
+            `the canvas is ${css} CSS pixels wide`);
+      const fits = await game.evaluate(() => document.documentElement.scrollWidth <= innerWidth &&
+                                             document.documentElement.scrollHeight <= innerHeight);
+      check(fits, 'the page does not fit its window');
+      for (const [x, y] of [[300, 380], [17, 23], [470, 520]]) {
+        await game.move(x, y);
+        await game.waitForPixel([x, y], FLAT.pointer, `the pointer at (${x}, ${y})`);
+        check(!same(await game.pixel(x - 2, y - 2), FLAT.pointer), `the pointer's dot is not at (${x}, ${y})`);
+      }
+      await game.play();
+      await game.kill();
+      game.checkOriginAndErrors();
+      return 'the pointer where aimed; a kill';
+    }]],
+  })),
+  {
+    page: `${hostOrigin}/embed.html`,
+    frame: '/flat/',
+    cases: [
+      ['in an iframe, a first click gives the game the keyboard', async (game) => {
+        await game.started();
+        await game.play();
+        await game.page.keyboard.press('Escape');
+        await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen after Esc');
+        return 'Esc ended the game';
+      }],
+      ['Esc held as the page loses the focus is let go; a page without the focus plays on', async (game) => {
+        await game.page.keyboard.press('KeyP');
+        await game.waitForPixel(TITLE_PROBE, FLAT.title, 'the title');
+        await game.page.keyboard.down('Escape');
+        await sleep(100);
+        // The host's page takes the focus; the release goes there.
+        await game.page.click('#outside');
+        await game.page.keyboard.up('Escape');
+        check(!await game.evaluate(() => document.hasFocus()), 'the game kept the focus');
+        // Esc still held as play begins would end the game at once.
+        await game.play();
+        await sleep(500);
+        check(same(await game.pixel(...FIELD_PROBE), FLAT.field), 'the game ended: Esc stayed held');
+        await game.page.click('#outside');
+        const [x, y] = await game.marcher();
+        await sleep(1000);
+        const moved = (await game.marchers()).some(([x2, y2]) => x2 === x && y2 > y);
+        check(moved, `the marcher at (${x}, ${y}) did not move on while the page had no focus`);
+        return 'the game played on without the focus';
+      }],
+    ],
+  },
+  {
+    page: `${origin}/flat/`,
+    cases: [['a hidden page plays no time: after 10 s hidden the marchers and mines are where they were', async (game) => {
+      await game.started();
+      await game.play();
+      const other = await game.context.newPage();
+      await game.page.bringToFront();
+      // Below the rows where a new marcher's body may come to cover it.
+      await game.marcher(SPAWN_REACH, 300);
+      // When the page was shown and hidden, by its own clock.
+      await game.evaluate(() => {
+        window.shown = [];
+        document.addEventListener('visibilitychange', () => window.shown.push([document.hidden, performance.now()]));
+      });
+      const before = (await game.marchers()).filter(([, top]) => top >= SPAWN_REACH);
+      const beforeAt = await game.evaluate(() => window.readAt);
+      const mines = await game.mines();
+      await other.bringToFront();
+      check(await game.evaluate(() => document.hidden), 'the page is not hidden behind another tab');
+      await sleep(HIDDEN_MS);
+      await game.page.bringToFront();
+      const after = await game.marchers();
+      const [afterAt, shown] = await game.evaluate(() => [window.readAt, window.shown]);
+      const minesAfter = await game.mines();
+      // The marchers may move on while the page shows, at up to 1.1 pixels a tick.
+      check(shown.length === 2 && shown[0][0] && !shown[1][0], `the page was hidden and shown as ${JSON.stringify(shown)}`);
+      const visibleMs = shown[0][1] - beforeAt + afterAt - shown[1][1];
+      const reach = Math.ceil(visibleMs * FASTEST_MARCHER_PX_PER_MS) + 1;
+      const lost = before.filter(([x, y]) => !after.some(([x2, y2]) => x2 === x && y2 >= y && y2 - y <= reach));
+      check(lost.length === 0, `marchers moved on while hidden: before ${JSON.stringify(before)}, after ${
+        JSON.stringify(after)}, ${Math.round(visibleMs)} ms shown meanwhile`);
+      check(minesAfter === mines, `mines ${mines} before, ${minesAfter} after`);
+      await sleep(500);
+      const moving = (await game.marchers()).some(([x, y]) => after.some(([x2, y2]) => x2 === x && y > y2));
+      check(moving, 'the game did not go on once shown again');
+      await other.close();
+      return `${before.length} marchers within ${reach} pixels of where they were (${Math.round(visibleMs)} ms shown ` +
+        `of ${Math.round(afterAt - beforeAt)} ms), mines ${mines}`;
+    }]],
+  },
+  ...[['missing', /missing/i], ['damaged', /truncated|damaged/i]].map(([kind, words]) => ({
+    page: `${origin}/${kind}/`,
+    cases: [[`a ${kind} pack is told on the page, readably`, async (game) => {
+      const text = await waitFor('the message on the page', () => game.text('#message'), 20000);
+      check(text.includes('Tulka.dat') && words.test(text), `the message says: ${text}`);
+      const fits = await game.evaluate(() => {
+        const m = document.getElementById('message');
+        const r = m.getBoundingClientRect();
+        return m.scrollWidth <= m.clientWidth && r.left >= 0 && r.right <= innerWidth && r.top >= 0 &&
+          r.bottom <= innerHeight && parseFloat(getComputedStyle(m).fontSize) >= 12;
+      });
+      check(fits, 'the message is cut off or off the page');
+      const ended = await waitFor('the page saying the game stopped', () => game.text('#ended'), 5000);
+      check(/stopped/.test(ended), `the page says: ${ended}`);
+      await game.shot(`${kind}_pack`);
+      game.checkOriginAndErrors();
+      return `"${text.replace(/\s+/g, ' ').trim()}"`;
+    }]],
+  })),
+  {
+    page: `${origin}/flat/`,
+    cases: [["the page's close request ends a game in order", async (game) => {
+      await game.started();
+      await game.play();
+      await game.evaluate(() => Module.allegroClose());
+      const said = await waitFor('the page saying the game ended', () => game.text('#ended'), 5000);
+      check(said.includes('left'), `the page says: ${said}`);
+      game.checkOriginAndErrors();
+      return `"${said.trim()}"`;
+    }]],
+  },
+  {
+    page: `${origin}/`,
+    cases: [['the shipped pack: a cold load, and what each screen costs', async (game, {browser, figures}) => {
+      const sizes = siteSizes();
+      const total = Object.values(sizes).reduce((sum, [, gzipped]) => sum + gzipped, 0);
+      figures.sizes = sizes;
+      check(total < MOST_GZIPPED_BYTES, `the site's files take ${total} bytes gzipped`);
+      await game.started();
+      await waitFor('the version text', async () => (await game.count(WHITE, VERSION_BOX)) >= 60, 5000);
+      const loads = [await game.evaluate(() => Module.firstFrameAt)];
+      await game.move(420, 505);
+      figures.title = await cost(browser, game);
+      await game.click(420, 505);
+      await waitFor('the title to give way', async () => (await game.count(WHITE, VERSION_BOX)) < 60, 5000);
+      figures.play = await cost(browser, game);
+      await game.page.keyboard.press('Escape');
+      await sleep(500);
+      await game.move(350, 318);
+      figures.game_over = await cost(browser, game);
+      game.checkOriginAndErrors();
+      for (let i = 1; i < COLD_LOADS; ++i) {
+        const again = await Game.open(browser, `${origin}/`);
+        await again.started();
+        loads.push(await again.evaluate(() => Module.firstFrameAt));
+        await again.close();
+      }
+      loads.sort((a, b) => a - b);
+      figures.first_title_frame_ms = loads.map(Math.round);
+      const median = loads[loads.length >> 1];
+      if (process.env.WEB_FIGURES) {
+        check(median < MOST_FIRST_FRAME_MS, `the median first title frame came at ${Math.round(median)} ms`);
+      }
+      // A frame takes a turn or two of 4 ms or more (NOT-BUGS.md).
+      check(figures.play.fps >= FEWEST_PLAY_FPS && figures.play.fps <= MOST_PLAY_FPS,
+            `play draws ${figures.play.fps} frames a second`);
+      return `${Math.round(total / 1024)} KiB gzipped; first title frame at ${figures.first_title_frame_ms.join(', ')} ms; ` +
+        `title ${said(figures.title)}; play ${said(figures.play)}; game over ${said(figures.game_over)}`;
+    }]],
+  },
+  // A program's exit status is lost once it has given the browser a turn
+  // (page.js): each is judged by what it printed.
+  ...[['the timer counts 100 a second over 10 s', 'timer_rate', (line) => {
+    const [, ticks, seconds] = line.match(/^(\d+) ticks in ([\d.]+) s/) ?? [];
+    return seconds >= 10 && Math.abs(ticks / seconds / TICKS_PER_SECOND - 1) <= TIMER_TOLERANCE;
+  }], ['the tick tables and the replay golden file pass as wasm', 'tick_tests', (line) => /^\[ {2}PASSED {2}\] \d+ tests/.test(line)]]
+    .map(([name, program, good]) => ({
+      page: `${origin}/programs/${program}.html`,
+      cases: [[name, async (game, {figures}) => {
+        await waitFor(`${program} to end`, () => game.evaluate(() => Module.ended !== null), 60000, 200);
+        const printed = await game.evaluate(() => Module.printed);
+        const said = printed.find(good);
+        check(said !== undefined && !printed.some((l) => /FAILED/.test(l)), `${program} printed: ${printed.join('\n')}`);
+        figures[program] = said;
+        return said;
+      }]],
+    })),
+];
+
+// Runs the table in one browser; resolves to [passed, failed].
+async function runIn(name) {
+  let passed = 0;
+  let failed = 0;
+  const started = Date.now();
+  let browser;
+  try {
+    browser = await puppeteer.launch(LAUNCH[name]());
+  } catch (e) {
+    console.log(`FAIL ${name}: the browser did not start: ${e.message}`);
+    return [0, 1];
+  }
+  console.log(`== ${name}: ${await browser.version()}, started in ${Date.now() - started} ms`);
+  const figures = {};
+  for (const flow of flows) {
+    const cases = flow.cases.filter(([title]) => !only || only.test(title));
+    if (cases.length === 0) continue;
+    let game = null;
+    let broken = null;
+    for (const [title, run] of cases) {
+      const t0 = Date.now();
+      try {
+        if (broken) throw new Failure(`not run: "${broken}" failed before it`);
+        if (!game) {
+          game = await Game.open(browser, flow.page, flow.viewport);
+          if (flow.frame) {
+            game.frame = await waitFor('the game\'s frame',
+                                       () => game.page.frames().find((f) => f.url().includes(flow.frame)), 10000);
+          }
+        }
+        const detail = await run(game, {browser, figures});
+        ++passed;
+        console.log(`PASS ${name}: ${title} (${((Date.now() - t0) / 1000).toFixed(1)} s): ${detail}`);
+      } catch (e) {
+        ++failed;
+        broken ??= title;
+        console.log(`FAIL ${name}: ${title}: ${e instanceof Failure ? e.message : e.stack}`);
+        if (game) console.log(`  the page printed: ${game.printed.slice(-10).join(' | ') || 'nothing'}`);
+      }
+    }
+    if (game) await game.close();
+  }
+  if (Object.keys(figures).length > 0) console.log(`figures ${name}: ${JSON.stringify(figures)}`);
+  await browser.close();
+  return [passed, failed];
+}
+
+// The browsers run side by side, as each case runs at the pace of its own
+// page; figures for PERFORMANCE.md are taken one browser at a time.
+let results = [];
+try {
+  if (process.env.WEB_FIGURES) {
+    for (const name of BROWSERS) results.push(await runIn(name));
+  } else {
+    results = await Promise.all(BROWSERS.map(runIn));
+  }
+} finally {
+  server.close();
+  host.close();
+  for (const dir of profiles) fs.rmSync(dir, {recursive: true, force: true});
+}
+const [passed, failed] = results.reduce(([p, f], [p1, f1]) => [p + p1, f + f1], [0, 0]);
+console.log(`web: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

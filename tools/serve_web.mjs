@@ -1,0 +1,110 @@
+// Serves the web build's site on 127.0.0.1, as a host would: each file with
+// its type, compressed with gzip for a browser that takes it. Nothing but
+// the site's own files is served.
+//
+//   node tools/serve_web.mjs [SITE_DIR]   (default: build-web/site)
+//
+// prints the address to open and serves until stopped (Ctrl+C). PORT in the
+// environment names a port; by default the system picks a free one. The
+// browser tests (tests/web/run.mjs) serve through serveSite too.
+
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import process from 'node:process';
+import {fileURLToPath} from 'node:url';
+import zlib from 'node:zlib';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.dat': 'application/octet-stream',
+  '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
+};
+const COMPRESSED = new Set(['.html', '.js', '.mjs', '.wasm', '.dat', '.txt']);
+
+// Starts a server of the folder `root` and resolves to it once it listens.
+// `route(pathname)` may answer a request itself: with {body, type} to send,
+// with {file} to send another file, or with null for 404; undefined leaves
+// the request to the folder.
+export function serveSite(root, {port = 0, route = () => undefined} = {}) {
+  const gzipped = new Map();  // file -> {mtimeMs, body}
+  const send = (request, response, body, type, file) => {
+    const headers = {'Content-Type': type, 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff'};
+    const wantsGzip = /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
+    if (wantsGzip && COMPRESSED.has(path.extname(file ?? '.html'))) {
+      const cached = file && gzipped.get(file);
+      const mtimeMs = file ? fs.statSync(file).mtimeMs : 0;
+      if (cached && cached.mtimeMs === mtimeMs) {
+        body = cached.body;
+      } else {
+        body = zlib.gzipSync(body, {level: 9});
+        if (file) gzipped.set(file, {mtimeMs, body});
+      }
+      headers['Content-Encoding'] = 'gzip';
+      headers.Vary = 'Accept-Encoding';
+    }
+    headers['Content-Length'] = body.length;
+    response.writeHead(200, headers);
+    response.end(request.method === 'HEAD' ? undefined : body);
+  };
+  const refuse = (response, status) => {
+    response.writeHead(status, {'Content-Type': 'text/plain; charset=utf-8'});
+    response.end(`${status}\n`);
+  };
+
+  const server = http.createServer((request, response) => {
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      refuse(response, 405);
+      return;
+    }
+    let pathname;
+    try {
+      pathname = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    } catch {
+      refuse(response, 400);
+      return;
+    }
+    if (pathname.endsWith('/')) pathname += 'index.html';
+    const answer = route(pathname);
+    if (answer === null) {
+      refuse(response, 404);
+      return;
+    }
+    if (answer?.body !== undefined) {
+      send(request, response, Buffer.from(answer.body), answer.type);
+      return;
+    }
+    const file = answer?.file ?? path.join(root, path.normalize(pathname));
+    if (!answer?.file && !file.startsWith(root + path.sep)) {
+      refuse(response, 403);
+      return;
+    }
+    fs.readFile(file, (error, body) => {
+      if (error) {
+        refuse(response, 404);
+        return;
+      }
+      send(request, response, body, TYPES[path.extname(file)] ?? 'application/octet-stream', file);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(server));
+  });
+}
+
+if (process.argv[1] && fs.realpathSync(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+  const site = path.resolve(process.argv[2] ?? path.join(top, 'build-web', 'site'));
+  if (!fs.existsSync(path.join(site, 'index.html'))) {
+    console.error(`serve_web.mjs: ${site} holds no site; build it with: bash tools/web.sh`);
+    process.exit(1);
+  }
+  const server = await serveSite(site, {port: Number(process.env.PORT ?? 0)});
+  console.log(`Tulka is served from ${site}`);
+  console.log(`Open http://127.0.0.1:${server.address().port}/ in a browser; Ctrl+C stops the server.`);
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the game for the browser on Debian with its emscripten, and packs
+# the site for hosts:
+#   1. installs emscripten and zip with apt (tools/setup.sh web);
+#   2. builds Tulka.dat and the icons natively, as the Linux build does;
+#   3. gives the library's source a browser platform with
+#      packaging/web/allegro/*.patch and builds it static with emcc, once
+#      (tools/library_build.sh);
+#   4. builds tulka.js and tulka.wasm (and, with TULKA_WEB_TESTS=1, the
+#      test-only programs);
+#   5. stages the site in BUILD_DIR/site and packs it as
+#      tulka-VERSION-web.zip, whose path is the last line printed.
+# Usage: tools/web.sh [BUILD_DIR]   (default: build-web/)
+# Two runs from two folders give the same bytes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$root/build-web}")
+jobs=$(nproc)
+web_dir=$root/packaging/web
+tests=${TULKA_WEB_TESTS:-0}
+EMSCRIPTEN_TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+
+# A fixed time for every file of the zip: that of the last commit, or of the
+# release when there is no git.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+  date -d "$(dpkg-parsechangelog -l "$root/debian/changelog" -S Date)" +%s)}
+export TZ=UTC LC_ALL=C
+# Debian's emcc runs on Debian's python3 and, for its JavaScript optimiser,
+# Debian's acorn: a python3 or node found first on the PATH (pyenv's, say)
+# is slower to start, or does not look in Debian's module folder.
+export EMSDK_PYTHON=/usr/bin/python3
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+scratch=$(mktemp -d /tmp/tulka-web.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$out"
+
+bash "$root/tools/setup.sh" web >&2
+
+# 2. The pack and the icons, from a native build of the same tree.
+echo "== native pack and icons" >&2
+cmake -S "$root" --preset web-host -B "$out/host" >/dev/null
+cmake --build "$out/host" -j "$jobs" --target asset_pack icons >/dev/null
+
+# 3. The library, its build keyed by the compiler's version too.
+library=$(bash "$root/tools/library_build.sh" "$out" "$EMSCRIPTEN_TOOLCHAIN" "$web_dir/allegro" \
+  "$(emcc --version | sed -n 1p)")
+
+# 4. The game.
+echo "== tulka.js and tulka.wasm" >&2
+test_option=OFF
+[[ "$tests" == 1 ]] && test_option=ON
+cmake -S "$root" --preset web -B "$out/game" -DTULKA_WEB_ALLEGRO="$library/install" \
+  -DTULKA_TESTS=$test_option >/dev/null
+cmake --build "$out/game" -j "$jobs" >/dev/null
+
+# 5. The site: one folder, its files in a fixed order with fixed times.
+# The version, as the build took it from the top of debian/changelog.
+version=$(sed -n 's/^#define TULKA_VERSION "\(.*\)"$/\1/p' "$out/host/generated/play/version.h")
+name=tulka-$version-web
+stage=$scratch/$name
+mkdir -p "$stage"
+cp "$web_dir/index.html" "$web_dir/page.js" "$web_dir/README.txt" "$out/game/tulka.js" "$out/game/tulka.wasm" \
+  "$out/host/Tulka.dat" "$stage/"
+cp "$out/host/assets/icons/tulka-32.png" "$stage/icon.png"
+cp "$root/LICENSE" "$stage/LICENSE.txt"
+cp "$library/src/docs/txt/license.txt" "$stage/LICENSE-allegro.txt"
+cp /usr/share/doc/emscripten/copyright "$stage/LICENSE-emscripten.txt"
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+rm -rf "$out/site"
+cp -a "$stage" "$out/site"
+zip_path=$out/$name.zip
+rm -f "$zip_path"
+(cd "$scratch" && find "$name" -print | sort | zip -q -X -D -@ "$zip_path")
+echo "$zip_path"
