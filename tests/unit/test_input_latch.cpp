@@ -15,10 +15,10 @@
 namespace {
 
 int down_flag(int button) {
-  return button == LEFT ? MOUSE_FLAG_LEFT_DOWN : button == RIGHT ? MOUSE_FLAG_RIGHT_DOWN : MOUSE_FLAG_MIDDLE_DOWN;
+  return button == LEFT_BUTTON ? MOUSE_FLAG_LEFT_DOWN : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_DOWN : MOUSE_FLAG_MIDDLE_DOWN;
 }
 int up_flag(int button) {
-  return button == LEFT ? MOUSE_FLAG_LEFT_UP : button == RIGHT ? MOUSE_FLAG_RIGHT_UP : MOUSE_FLAG_MIDDLE_UP;
+  return button == LEFT_BUTTON ? MOUSE_FLAG_LEFT_UP : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_UP : MOUSE_FLAG_MIDDLE_UP;
 }
 
 // One step of a sequence. The library changes mouse_b and then reports the
@@ -82,44 +82,44 @@ void play(const Sequence& s) {
 
 TEST(InputLatch, PressesBetweenTicksAgainstTheTick) {
   const Sequence sequences[] = {
-      {"press and release between two ticks", {press(LEFT), release(LEFT), TICK, TICK}, 1, 0},
-      {"press held over many ticks", {press(LEFT), TICK, TICK, TICK, release(LEFT), TICK, TICK}, 1, 0},
-      {"press before a tick, release after it", {press(LEFT), TICK, release(LEFT), TICK}, 1, 0},
-      {"right press and release, charge above 10", {press(RIGHT), release(RIGHT), TICK, TICK}, 0, 1},
+      {"press and release between two ticks", {press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, TICK}, 1, 0},
+      {"press held over many ticks", {press(LEFT_BUTTON), TICK, TICK, TICK, release(LEFT_BUTTON), TICK, TICK}, 1, 0},
+      {"press before a tick, release after it", {press(LEFT_BUTTON), TICK, release(LEFT_BUTTON), TICK}, 1, 0},
+      {"right press and release, charge above 10", {press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK, TICK}, 0, 1},
       {"two quick right clicks between ticks",
-       {press(RIGHT), release(RIGHT), press(RIGHT), release(RIGHT), TICK},
+       {press(RIGHT_BUTTON), release(RIGHT_BUTTON), press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK},
        0,
        1},
       // One tick acts on one press: the second is within 10 ms of the
       // first, closer than anyone clicks on purpose.
       {"two quick clicks between two ticks",
-       {press(LEFT), release(LEFT), press(LEFT), release(LEFT), TICK, TICK},
+       {press(LEFT_BUTTON), release(LEFT_BUTTON), press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, TICK},
        1,
        0},
-      {"quick clicks in two tick gaps", {press(LEFT), release(LEFT), TICK, press(LEFT), release(LEFT), TICK}, 2, 0},
+      {"quick clicks in two tick gaps", {press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK}, 2, 0},
       {"left and right together between ticks: left wins",
-       {press(LEFT), press(RIGHT), release(RIGHT), release(LEFT), TICK, TICK},
+       {press(LEFT_BUTTON), press(RIGHT_BUTTON), release(RIGHT_BUTTON), release(LEFT_BUTTON), TICK, TICK},
        1,
        0},
-      {"right tapped while left held", {press(LEFT), TICK, press(RIGHT), release(RIGHT), TICK, TICK}, 1, 0},
-      {"left tapped while right held", {press(RIGHT), TICK, press(LEFT), release(LEFT), TICK}, 0, 1},
-      {"middle click", {press(MIDDLE), release(MIDDLE), TICK}, 0, 0},
+      {"right tapped while left held", {press(LEFT_BUTTON), TICK, press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK, TICK}, 1, 0},
+      {"left tapped while right held", {press(RIGHT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK}, 0, 1},
+      {"middle click", {press(MIDDLE_BUTTON), release(MIDDLE_BUTTON), TICK}, 0, 0},
       {"held, then released and pressed again before the next tick",
-       {press(LEFT), TICK, release(LEFT), press(LEFT), TICK, TICK},
+       {press(LEFT_BUTTON), TICK, release(LEFT_BUTTON), press(LEFT_BUTTON), TICK, TICK},
        2,
        0},
       // The callback and mouse_b are updated one after the other; a tick
       // may fall between them either way round.
       {"tick sees mouse_b before the event",
-       {held_unreported(LEFT), TICK, late_event(LEFT), TICK, release(LEFT), TICK},
+       {held_unreported(LEFT_BUTTON), TICK, late_event(LEFT_BUTTON), TICK, release(LEFT_BUTTON), TICK},
        1,
        0},
       {"tick sees the event before mouse_b",
-       {late_event(LEFT), TICK, held_unreported(LEFT), TICK, release(LEFT), TICK},
+       {late_event(LEFT_BUTTON), TICK, held_unreported(LEFT_BUTTON), TICK, release(LEFT_BUTTON), TICK},
        1,
        0},
       {"a quick click after a counted held press",
-       {held_unreported(LEFT), TICK, release(LEFT), press(LEFT), release(LEFT), TICK},
+       {held_unreported(LEFT_BUTTON), TICK, release(LEFT_BUTTON), press(LEFT_BUTTON), release(LEFT_BUTTON), TICK},
        2,
        0},
       {"no press", {TICK, TICK}, 0, 0},
@@ -137,7 +137,7 @@ TEST(InputLatch, AButtonHeldFromTheScreenBeforeCountsOnceThenQuickClicksCount) {
   g.place(0, 100, 200);
   g.place(1, 100, 200);
   g.freeze_spawns();
-  set_mouse(LEFT, 110, 215);  // its press was reported, and dropped, long ago
+  set_mouse(LEFT_BUTTON, 110, 215);  // its press was reported, and dropped, long ago
   for (int i = 0; i < 5; ++i) {
     simulate_tick(g.state, g.marchers, g.shots);
   }
