@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "play/game.h"
@@ -185,6 +189,41 @@ TEST(InputLatch, TheStartOfAGameDropsTheBacklogAndOldPresses) {
   on_tick();
   on_tick();
   EXPECT_EQ(take_all_ticks(), 2);
+}
+
+// The library calls the callbacks on its input thread while the game's
+// thread takes the presses: each quick click and key press made after the
+// last was taken is taken once. ThreadSanitizer runs this one.
+TEST(InputLatch, PressesFromTheInputThreadAreEachTakenOnce) {
+  constexpr int PRESSES = 2000;
+  TickGame g;  // a clean latch
+  std::atomic<int> taken{0};
+  std::atomic<bool> stop{false};
+  std::thread input([&taken, &stop] {
+    for (int i = 0; i < PRESSES && !stop.load(); ++i) {
+      while (taken.load() < i && !stop.load()) {
+        std::this_thread::yield();
+      }
+      on_mouse_event(MOUSE_FLAG_LEFT_DOWN);
+      on_mouse_event(MOUSE_FLAG_LEFT_UP);
+      on_key_event(KEY_ESC);
+      on_key_event(KEY_ESC | 0x80);
+    }
+  });
+  int clicks = 0;
+  int keys = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (taken.load() < PRESSES && std::chrono::steady_clock::now() < deadline) {
+    clicks += take_button_presses() == LEFT_BUTTON ? 1 : 0;
+    keys += take_key_press(KEY_ESC) ? 1 : 0;
+    taken.store(std::min(clicks, keys));
+  }
+  stop.store(true);
+  input.join();
+  EXPECT_EQ(clicks, PRESSES);
+  EXPECT_EQ(keys, PRESSES);
+  EXPECT_EQ(take_button_presses(), 0);
+  EXPECT_FALSE(take_key_press(KEY_ESC));
 }
 
 }  // namespace
