@@ -23,10 +23,6 @@ LIBRARY_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
 LIBRARY_DIR=allegro-4.4.3.1
 SUITE=bookworm
 
-# A fixed time for every file of the zip and every time stamp of the build:
-# that of the last commit, or of the release when there is no git.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
-  date -d "$(dpkg-parsechangelog -l "$root/debian/changelog" -S Date)" +%s)}
 export TZ=UTC LC_ALL=C
 
 scratch=$(mktemp -d /tmp/tulka-windows.XXXXXX)
@@ -39,6 +35,13 @@ bash "$root/tools/setup.sh" windows >&2
 echo "== native pack and icons" >&2
 cmake -S "$root" --preset windows-host -B "$out/host" >/dev/null
 cmake --build "$out/host" -j "$jobs" --target asset_pack icons >/dev/null
+
+# A fixed time for every file of the zip and every time stamp of the build:
+# that of the last commit, or of the release's day (as the build read it from
+# debian/changelog) when there is no git.
+release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$out/host/generated/play/version.h")
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+  date -d "$release_date" +%s)}
 
 # 3. The library. apt fetches the source through a source entry of its own,
 # in a private state folder under $scratch: the machine's apt setup is left
