@@ -31,10 +31,25 @@ mkdir -p "$out"
 
 bash "$root/tools/setup.sh" windows >&2
 
-# 2. The pack and the icons, from a native build of the same tree.
-echo "== native pack and icons" >&2
-cmake -S "$root" --preset windows-host -B "$out/host" >/dev/null
-cmake --build "$out/host" -j "$jobs" --target asset_pack icons >/dev/null
+# 2. The pack and the icons, from a native build of the same tree; with the
+# tests, also the screen probe that reads the game's window under Wine.
+# TULKA_WINDOWS_HOST names a native build that has them already (the test
+# command's build/).
+host=${TULKA_WINDOWS_HOST:-$out/host}
+if [[ -z "${TULKA_WINDOWS_HOST:-}" ]]; then
+  echo "== native pack and icons" >&2
+  host_targets=(asset_pack icons)
+  [[ "$tests" != 1 ]] || host_targets+=(screen_probe)
+  cmake -S "$root" --preset windows-host -B "$host" >/dev/null
+  cmake --build "$host" -j "$jobs" --target "${host_targets[@]}" >/dev/null
+fi
+
+# A fixed time for every file of the zip and every time stamp of the build:
+# that of the last commit, or of the release's day (as the build read it from
+# debian/changelog) when there is no git.
+release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$host/generated/play/version.h")
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+  date -d "$release_date" +%s)}
 
 # A fixed time for every file of the zip and every time stamp of the build:
 # that of the last commit, or of the release's day (as the build read it from
@@ -131,17 +146,17 @@ echo "== tulka.exe" >&2
 test_option=OFF
 [[ "$tests" == 1 ]] && test_option=ON
 cmake -S "$root" --preset windows -B "$out/game" -DTULKA_WINDOWS_ALLEGRO="$library/install" \
-  -DTULKA_HOST_BUILD="$out/host" -DTULKA_TESTS=$test_option >/dev/null
+  -DTULKA_HOST_BUILD="$host" -DTULKA_TESTS=$test_option >/dev/null
 cmake --build "$out/game" -j "$jobs" >/dev/null
 
 # 5. The zip: one folder, its files in a fixed order with fixed times, text
 # with Windows line ends.
 # The version, as the build took it from the top of debian/changelog.
-version=$(sed -n 's/^#define TULKA_VERSION "\(.*\)"$/\1/p' "$out/host/generated/play/version.h")
+version=$(sed -n 's/^#define TULKA_VERSION "\(.*\)"$/\1/p' "$host/generated/play/version.h")
 name=tulka-$version-win64
 stage=$scratch/$name
 mkdir -p "$stage"
-cp "$out/game/tulka.exe" "$out/host/Tulka.dat" "$stage/"
+cp "$out/game/tulka.exe" "$host/Tulka.dat" "$stage/"
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
 crlf "$windows_dir/README.txt" "$stage/README.txt"
 crlf "$root/LICENSE" "$stage/LICENSE.txt"

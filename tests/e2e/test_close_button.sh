@@ -3,6 +3,7 @@
 # game and on the game-over screen, and Alt+F4 during a game, end the game
 # within a second, exit 0, with the pack and the picture buffer released
 # before the library stops.
+# e2e: alone, since it times each close against a limit of a second.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 CLOSE_LIMIT_MS=1000

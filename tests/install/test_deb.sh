@@ -94,7 +94,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 (cd "$HOME" && exec setsid sh -c "exec $exec_line") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
 GAME_PID=$!
 wait_for_window
-wait_for_colour 25 150 128 8 255,255,255 40
+wait_for_title 40
 screenshot "$E2E_TMP/installed_title.png"
 echo "the installed game shows its title screen"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
