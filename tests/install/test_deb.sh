@@ -22,12 +22,20 @@ remove_package() {
 }
 E2E_AT_EXIT+=(remove_package remove_builds)
 
-echo "== two package builds, in two folders"
-for folder in one "second/folder"; do
+echo "== two package builds, in two folders, side by side"
+# Once here, so that the two builds never both run apt.
+bash "$root/tools/setup.sh" package
+folders=(one "second/folder")
+builders=()
+for folder in "${folders[@]}"; do
   mkdir -p "$builds/$folder"
   (cd "$root" && git ls-files -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$builds/$folder"
-  built=$(bash "$builds/$folder/tools/package.sh") || fail "the package build in $folder failed"
-  tail -n 1 <<<"$built"
+  bash "$builds/$folder/tools/package.sh" >"$builds/$folder.log" 2>&1 &
+  builders+=($!)
+done
+for i in "${!folders[@]}"; do
+  wait "${builders[$i]}" || { cat "$builds/${folders[$i]}.log" >&2; fail "the package build in ${folders[$i]} failed"; }
+  tail -n 1 "$builds/${folders[$i]}.log"
 done
 deb=$(ls "$builds"/one/build/tulka_*.deb) || fail "the first build left no .deb"
 second=$(ls "$builds"/second/folder/build/tulka_*.deb) || fail "the second build left no .deb"
