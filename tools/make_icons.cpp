@@ -347,7 +347,8 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     sizes.push_back(std::atoi(argv[i]));
   }
-  if (sizes.empty() || std::any_of(sizes.begin(), sizes.end(), [](int size) { return size < 1 || size > LARGEST_ICON; })) {
+  if (sizes.empty() ||
+      std::any_of(sizes.begin(), sizes.end(), [](int size) { return size < 1 || size > LARGEST_ICON; })) {
     std::fprintf(stderr, "usage: make_icons PACK OUTPUT_DIR SIZE...  (each from 1 to %d)\n", LARGEST_ICON);
     return 2;
   }

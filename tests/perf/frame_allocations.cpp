@@ -138,8 +138,7 @@ void game_over_pass(int n) {
 // panel, from the panel's own table, and the copy to the window.
 void panel_labels_and_copy(int /*n*/) {
   for (const PanelLabel& label : PANEL_LABELS) {
-    textprintf_ex(back_buffer, font, label.x, LABEL_Y, colour(LABEL_COLOUR), -1, "%s",
-                  label.text);
+    textprintf_ex(back_buffer, font, label.x, LABEL_Y, colour(LABEL_COLOUR), -1, "%s", label.text);
   }
   blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 }

@@ -114,8 +114,8 @@ bool read_window(Display* display, Window window, Box box, Frame& frame) {
   if (XGetWindowAttributes(display, window, &attributes) == 0) {
     return false;
   }
-  XImage* image = XGetImage(display, window, box.x, box.y, static_cast<unsigned>(box.w),
-                            static_cast<unsigned>(box.h), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, box.x, box.y, static_cast<unsigned>(box.w), static_cast<unsigned>(box.h),
+                            AllPlanes, ZPixmap);
   if (image == nullptr) {
     return false;
   }
@@ -193,8 +193,8 @@ Colour parse_rgb(const std::string& text) {
   int blue = 0;
   char end = 0;
   const auto in_range = [](int v) { return v >= 0 && v <= CHANNEL_MAX; };
-  if (std::sscanf(text.c_str(), "%d,%d,%d%c", &red, &green, &blue, &end) != 3 || !in_range(red) ||
-      !in_range(green) || !in_range(blue)) {
+  if (std::sscanf(text.c_str(), "%d,%d,%d%c", &red, &green, &blue, &end) != 3 || !in_range(red) || !in_range(green) ||
+      !in_range(blue)) {
     return NO_COLOUR;
   }
   return colour_from(red, green, blue);
@@ -218,8 +218,8 @@ long count_colour(const Frame& frame, Colour colour, Box box) {
 Box panel_digits_box() { return Box{0, DIGIT_PROBE_Y, MINES_X + DIGIT_W, 1}; }
 
 PanelReading read_panel(const Frame& frame) {
-  constexpr std::array<int, 4> SCORE{SCORE_UNITS_X - 3 * DIGIT_W, SCORE_UNITS_X - 2 * DIGIT_W,
-                                     SCORE_UNITS_X - DIGIT_W, SCORE_UNITS_X};
+  constexpr std::array<int, 4> SCORE{SCORE_UNITS_X - 3 * DIGIT_W, SCORE_UNITS_X - 2 * DIGIT_W, SCORE_UNITS_X - DIGIT_W,
+                                     SCORE_UNITS_X};
   constexpr std::array<int, 3> COMBO{COMBO_HUNDREDS_X, COMBO_TENS_X, COMBO_UNITS_X};
   constexpr std::array<int, 1> MINES{MINES_X};
   return PanelReading{number(frame, SCORE), number(frame, COMBO), number(frame, MINES)};

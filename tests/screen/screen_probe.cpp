@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
     return print_facts();
   }
   if (argc < 3) {
-    return wrong_call("usage: screen_probe facts | SOURCE pixel|count|title|grab|panel|marcher|marcher_pixels|canopy ...");
+    return wrong_call(
+        "usage: screen_probe facts | SOURCE pixel|count|title|grab|panel|marcher|marcher_pixels|canopy ...");
   }
   const Source source(argv[1]);
   return probe(source, argv[2], argc - 3, argv + 3);

@@ -19,10 +19,14 @@
 namespace {
 
 int down_flag(int button) {
-  return button == LEFT_BUTTON ? MOUSE_FLAG_LEFT_DOWN : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_DOWN : MOUSE_FLAG_MIDDLE_DOWN;
+  return button == LEFT_BUTTON    ? MOUSE_FLAG_LEFT_DOWN
+         : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_DOWN
+                                  : MOUSE_FLAG_MIDDLE_DOWN;
 }
 int up_flag(int button) {
-  return button == LEFT_BUTTON ? MOUSE_FLAG_LEFT_UP : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_UP : MOUSE_FLAG_MIDDLE_UP;
+  return button == LEFT_BUTTON    ? MOUSE_FLAG_LEFT_UP
+         : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_UP
+                                  : MOUSE_FLAG_MIDDLE_UP;
 }
 
 // One step of a sequence. The library changes mouse_b and then reports the
@@ -100,13 +104,22 @@ TEST(InputLatch, PressesBetweenTicksAgainstTheTick) {
        {press(LEFT_BUTTON), release(LEFT_BUTTON), press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, TICK},
        1,
        0},
-      {"quick clicks in two tick gaps", {press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK}, 2, 0},
+      {"quick clicks in two tick gaps",
+       {press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK},
+       2,
+       0},
       {"left and right together between ticks: left wins",
        {press(LEFT_BUTTON), press(RIGHT_BUTTON), release(RIGHT_BUTTON), release(LEFT_BUTTON), TICK, TICK},
        1,
        0},
-      {"right tapped while left held", {press(LEFT_BUTTON), TICK, press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK, TICK}, 1, 0},
-      {"left tapped while right held", {press(RIGHT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK}, 0, 1},
+      {"right tapped while left held",
+       {press(LEFT_BUTTON), TICK, press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK, TICK},
+       1,
+       0},
+      {"left tapped while right held",
+       {press(RIGHT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK},
+       0,
+       1},
       {"middle click", {press(MIDDLE_BUTTON), release(MIDDLE_BUTTON), TICK}, 0, 0},
       {"held, then released and pressed again before the next tick",
        {press(LEFT_BUTTON), TICK, release(LEFT_BUTTON), press(LEFT_BUTTON), TICK, TICK},
