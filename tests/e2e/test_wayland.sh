@@ -62,6 +62,20 @@ title_shown_in_place() {
   title_shown
 }
 
+# Moves the pointer on the outer display, and waits until the compositor
+# has told a client of it (an enter, a leave or a motion in its protocol
+# log), for at most a second: a move onto a place where the pointer stands
+# already tells nobody.
+move_seen() {  # move_seen X Y
+  local lines
+  lines=$(wc -l <"$LOG")
+  xdotool mousemove "$1" "$2"
+  poll_until 1 "the compositor" pointer_event_since "$lines" || true
+}
+pointer_event_since() {
+  tail -n +"$(($1 + 1))" "$LOG" | grep -q -E 'wl_pointer@[0-9]+\.(enter|leave|motion)\('
+}
+
 # Starts the game on Xwayland and finds its window's place on the outer
 # display. The compositor sees the pointer only once it enters its window:
 # the pointer goes out and back in.
@@ -73,10 +87,8 @@ start_on_wayland() {
   # The compositor places the window after it appears: its place is read
   # until the title shows there.
   poll_until 30 "its title" title_shown_in_place || fail "the title did not show in the compositor's output"
-  xdotool mousemove $((WX + 790)) $((WY + 630))
-  sleep 0.2
-  xdotool mousemove $((WX + 900)) $((WY + 700))
-  sleep 0.2
+  move_seen $((WX + 790)) $((WY + 630))
+  move_seen $((WX + 900)) $((WY + 700))
   settle_pointer
   point_at 300 380
 }
@@ -121,8 +133,7 @@ grep -E 'lock_pointer\(|zwp_locked_pointer_v1@[0-9]*\.(locked|unlocked)\(' "$LOG
 # 2. The close button of the compositor's frame, at the right of its title
 # bar, above the window's top-right corner.
 start_on_wayland
-xdotool mousemove $((OX + 496 - 14)) $((OY - 14))
-sleep 0.2
+move_seen $((OX + WINDOW_W - 14)) $((OY - 14))
 xdotool click 1
 wait_for_exit 10
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after the close button, expected 0"
