@@ -296,18 +296,28 @@ settle_pointer() {
   done
 }
 
-# Moves the pointer to window position (x, y).
-point_at() {
-  xdotool mousemove --window "$GAME_WINDOW" "$1" "$2"
+# The xdotool words that move the pointer to window position (x, y), in
+# MOVE; a test whose window lies elsewhere (test_wayland.sh) puts its own in
+# place.
+MOVE=()
+move_words() {
+  MOVE=(mousemove --window "$GAME_WINDOW" "$1" "$2")
 }
 
-# A click the game's 10 ms polling sees: the button is held for 50 ms.
+# Moves the pointer to window position (x, y).
+point_at() {
+  move_words "$1" "$2"
+  xdotool "${MOVE[@]}"
+}
+
+# A click the game's 10 ms polling sees: the button is held for 50 ms. The
+# move and the press are one call, so that a click aimed at a marcher lands
+# before it has moved on.
 hold_click() {
-  local button=$1
-  point_at "$2" "$3"
-  xdotool mousedown "$button"
+  move_words "$2" "$3"
+  xdotool "${MOVE[@]}" mousedown "$1"
   sleep 0.05
-  xdotool mouseup "$button"
+  xdotool mouseup "$1"
 }
 
 # Holds a key for 50 ms, so that the game's polling sees it. Keys go to the
@@ -321,8 +331,8 @@ press_key() {
 # A click as quick as X allows: press and release reach the game together,
 # as from dwell-clickers, remote desktops and quick fingers.
 quick_click() {
-  point_at "$2" "$3"
-  xdotool click "$1"
+  move_words "$2" "$3"
+  xdotool "${MOVE[@]}" click "$1"
 }
 
 # A key tapped as quickly: press and release together.

@@ -73,10 +73,11 @@ kill_quickly() {  # kill_quickly KILLS
       sleep 0.05
       continue
     fi
-    read -r SCORE COMBO MINES <<<"$(probe_frame "$FRAME" panel)"
-    before_score=$SCORE before_combo=$COMBO
     read -r left top <<<"$found"
     quick_click 1 $((left + 13)) $((top + 23))
+    # The panel as it was when the marcher was found.
+    read -r SCORE COMBO MINES <<<"$(probe_frame "$FRAME" panel)"
+    before_score=$SCORE before_combo=$COMBO
     # The panel changes within a frame or two; a loaded machine may take longer.
     poll_until 2 "the panel" panel_changed "$before_score" "$before_combo" || true
     if ((SCORE == before_score + 1 && COMBO == before_combo + 1)); then

@@ -48,7 +48,7 @@ read -r WX WY < <(xwininfo -root -tree | sed -n 's/.*"Weston Compositor[^)]*)  *
 # The game's window is placed by the compositor: the game's pixels are read
 # from the outer display at its place there, and the pointer moved there.
 OX=0 OY=0
-point_at() { xdotool mousemove "$((OX + $1))" "$((OY + $2))"; }
+move_words() { MOVE=(mousemove "$((OX + $1))" "$((OY + $2))"); }
 
 # Reads the place of the game's window in the compositor's output; whether
 # the title shows there.

@@ -31,8 +31,7 @@ kill_one() {
   local before=$SCORE combo=$((COMBO + 1)) found left top seen=0 sight_until=$((SECONDS + 30))
   for ((try = 0; try < 40; ++try)); do
     time_left
-    grab "$FRAME"
-    found=$(probe_frame "$FRAME" marcher || true)
+    found=$(probe marcher || true)
     if [[ -z "$found" ]]; then
       # Marchers may all straddle the right-hand strip for a while, where
       # none is wholly visible: waiting for the next ones is not a try.
