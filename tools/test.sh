@@ -22,9 +22,10 @@
 # longest, at the lowest priority there is (SCHED_IDLE: only on a core that
 # nothing else wants), so that the cores never idle while a test waits on its
 # display, a build needed next goes before the static checks, and neither
-# takes time from a test. The end-to-end tests run side by side, each on a
-# display of its own; those that time the game against limits of a second
-# run alone.
+# takes time from a test. The end-to-end tests run three at a time (one a
+# core and one more), each on a display of its own; those that time the
+# game against limits of a second run alone, and those that click falling
+# marchers take turns (the "# e2e:" lines of tests/e2e/).
 #
 # Each stage writes a log in a scratch folder; the console shows when each
 # starts and ends. If a stage fails, the script prints its log, names the
@@ -178,7 +179,7 @@ stage fuzz-build --low build fuzz
 stage windows-build --low env TULKA_WINDOWS_TESTS=1 TULKA_WINDOWS_HOST="$root/build" bash "$root/tools/windows.sh"
 await plain-tests
 # Side by side, then those that must run alone.
-run asan-tests tests asan -LE 'plain_build|alone' -j "$((jobs * 2))"
+run asan-tests tests asan -LE 'plain_build|alone' -j "$((jobs + 1))"
 run asan-alone tests asan -L alone
 
 await tsan-build
