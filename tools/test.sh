@@ -91,10 +91,16 @@ stage() {
 }
 
 # await NAME: waits for a stage; counts the tests it passed, or fails the
-# run with its log.
+# run with its log. A stage waited for no longer keeps below the tests:
+# its processes go back to the normal priority, where the system allows it,
+# and so do those they start.
 await() {
-  local name=$1 status=0 user system
+  local name=$1 status=0 user system pid
   step=$name
+  for pid in $(pgrep -s "${STAGE_PID[$name]}" || true); do
+    chrt --other -p 0 "$pid" 2>/dev/null || true
+    renice -n 0 -p "$pid" >/dev/null 2>&1 || true
+  done
   wait "${STAGE_PID[$name]}" || status=$?
   unset "STAGE_PID[$name]"
   count_tests "$name"

@@ -6,7 +6,6 @@
 # stays narrower than the same text on one line makes it.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1
-LINE_LIMIT=60
 e2e_begin
 mkdir "$E2E_TMP/run"
 start_window_manager
@@ -43,7 +42,7 @@ line=$(sed -n 's/^tulka: //p' "$E2E_TMP/stderr")
 longest=0
 while IFS= read -r shown_line; do
   if [[ "$shown_line" == *" "* ]]; then
-    ((${#shown_line} <= LINE_LIMIT)) || fail "a line of ${#shown_line} characters in the box: '$shown_line'"
+    ((${#shown_line} <= MESSAGE_LINE_LIMIT)) || fail "a line of ${#shown_line} characters in the box: '$shown_line'"
   fi
   ((${#shown_line} > longest)) && longest=${#shown_line}
 done <<<"$text"
