@@ -105,11 +105,13 @@ fail() {
 }
 
 # Runs COMMAND... every POLL_S seconds until it succeeds, and fails with
-# status 1 once SECONDS (a whole number) have passed. While a game runs, its
-# end fails the test at once, saying it ended while waiting for WHAT.
+# status 1 once SECONDS have passed. While a game runs, its end fails the
+# test at once, saying it ended while waiting for WHAT.
 POLL_S=0.05
 poll_until() {  # poll_until SECONDS WHAT COMMAND...
-  local deadline=$((${EPOCHREALTIME//[!0-9]/} + $1 * 1000000)) what=$2
+  local us what=$2
+  LC_ALL=C printf -v us '%.0f' "${1}e6"
+  local deadline=$((${EPOCHREALTIME//[!0-9]/} + us))
   shift 2
   until "$@"; do
     if [[ -n "$GAME_PID" ]] && game_gone "$GAME_PID"; then
@@ -282,18 +284,17 @@ read_panel() {
 # When the game installs its mouse, the library moves the pointer to the
 # window's centre, but only if the pointer is in the window then; it came
 # about 0.2 s after the title first showed, and never later than
-# POINTER_SETTLE_US.
+# POINTER_SETTLE_S.
 # start_game leaves the pointer where the window will be, away from its
 # centre: once it stands at the centre, the warp has passed. Where the
 # pointer was not in the window (a window manager placed it elsewhere),
 # no warp comes, and this waits the whole time.
-POINTER_SETTLE_US=500000
+POINTER_SETTLE_S=0.5
 settle_pointer() {
-  local centre="$((WINDOW_W / 2)) $((WINDOW_H / 2))"
-  local deadline=$((${EPOCHREALTIME//[!0-9]/} + POINTER_SETTLE_US))
-  until [[ "$(probe pointer 2>/dev/null)" == "$centre" ]] || ((${EPOCHREALTIME//[!0-9]/} >= deadline)); do
-    sleep "$POLL_S"
-  done
+  poll_until "$POINTER_SETTLE_S" "the pointer's warp" pointer_at_centre || true
+}
+pointer_at_centre() {
+  [[ "$(probe pointer 2>/dev/null)" == "$((WINDOW_W / 2)) $((WINDOW_H / 2))" ]]
 }
 
 # The xdotool words that move the pointer to window position (x, y), in
