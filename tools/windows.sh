@@ -51,13 +51,6 @@ release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$host/gene
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
   date -d "$release_date" +%s)}
 
-# A fixed time for every file of the zip and every time stamp of the build:
-# that of the last commit, or of the release's day (as the build read it from
-# debian/changelog) when there is no git.
-release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$out/host/generated/play/version.h")
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
-  date -d "$release_date" +%s)}
-
 # 3. The library. apt fetches the source through a source entry of its own,
 # in a private state folder under $scratch: the machine's apt setup is left
 # as it was, and the entry goes with the folder whatever happens.

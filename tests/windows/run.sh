@@ -108,8 +108,8 @@ e2e() {  # e2e WHAT EXE SCRIPT [VAR=VALUE...]
   local log=$scratch/e2e.log
   wineserver -k 2>/dev/null || true
   wineserver -w
-  if ! env E2E_RUNNER=wine SCREEN_PROBE="$host/tests/screen/screen_probe" "$@" bash "$root/tests/$script" "$program" "$host/Tulka.dat" \
-    "$build/game/tests/flat/Tulka.dat" >"$log" 2>&1; then
+  if ! env E2E_RUNNER=wine SCREEN_PROBE="$host/tests/screen/screen_probe" "$@" bash "$root/tests/$script" \
+    "$program" "$host/Tulka.dat" "$build/game/tests/flat/Tulka.dat" >"$log" 2>&1; then
     cat "$log"
     fail "$what"
   fi
