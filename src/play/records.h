@@ -43,9 +43,9 @@ using ShotSlots = std::array<Shot, SHOT_SLOTS>;
 
 // Everything of one game, as play_game holds it.
 struct GameRecords {
-  GameState state;
-  MarcherSlots marchers;
-  ShotSlots shots;
+  GameState state{};
+  MarcherSlots marchers{};
+  ShotSlots shots{};
 };
 
 inline constexpr int MARCHER_W = 26;

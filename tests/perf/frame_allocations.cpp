@@ -97,7 +97,7 @@ constexpr int INPUT_PERIOD = 40;
 // bursts, and clicks and bursts from time to time. Ticks per pass vary from
 // 0 to 3, as the frame loop's do.
 struct BusyGame : GameRecords {
-  BusyGame() : GameRecords{} {
+  BusyGame() {
     start_game(state, marchers, shots);
     state.max_marchers = MARCHER_SLOTS;
   }

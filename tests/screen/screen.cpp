@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <numeric>
 #include <string_view>
 
 #include "flat_colours.h"
@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int CHANNEL_MAX = 255;
+// Far above any window's side, and far below a size whose bytes overflow.
+constexpr int PPM_SIDE_MAX = 1 << 14;
 constexpr int SHORT_PER_CHANNEL = 257;  // X's 16-bit colour channels over 8-bit ones
 
 // The library's built-in font, which the version is written in.
@@ -127,15 +129,14 @@ bool read_window(Display* display, Window window, Box box, Frame& frame) {
   for (int y = 0; y < box.h; ++y) {
     for (int x = 0; x < box.w; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y);
-      Colour colour = NO_COLOUR;
+      Colour seen = NO_COLOUR;
       if (true_colour) {
-        colour = colour_from(channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
-                             channel(pixel, visual->blue_mask));
+        seen = colour_from(channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
+                           channel(pixel, visual->blue_mask));
       } else if (pixel < colours.size()) {
-        colour = colours[pixel];
+        seen = colours[pixel];
       }
-      frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) + static_cast<std::size_t>(x)] =
-          colour;
+      frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(box.w) + static_cast<std::size_t>(x)] = seen;
     }
   }
   XDestroyImage(image);
@@ -155,21 +156,23 @@ bool save_ppm(const Frame& frame, const std::string& path) {
 bool load_ppm(const std::string& path, Frame& frame) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
+  int w = 0;
+  int h = 0;
   int depth = 0;
-  frame.box = Box{0, 0, 0, 0};
-  if (!(in >> magic >> frame.box.w >> frame.box.h >> depth) || magic != "P6" || depth != CHANNEL_MAX ||
-      frame.box.w <= 0 || frame.box.h <= 0) {
+  if (!(in >> magic >> w >> h >> depth) || magic != "P6" || depth != CHANNEL_MAX || w <= 0 || h <= 0 ||
+      w > PPM_SIDE_MAX || h > PPM_SIDE_MAX) {
     return false;
   }
   in.get();  // the one blank before the pixels
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::size_t count = static_cast<std::size_t>(frame.box.w) * static_cast<std::size_t>(frame.box.h);
-  if (bytes.size() < count * 3) {
+  std::vector<char> bytes(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
     return false;
   }
-  frame.pixels.resize(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    frame.pixels[i] = colour_from(bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2]);
+  frame.box = Box{0, 0, w, h};
+  frame.pixels.resize(bytes.size() / 3);
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+    frame.pixels[i] = colour_from(byte(i * 3), byte(i * 3 + 1), byte(i * 3 + 2));
   }
   return true;
 }
@@ -259,11 +262,8 @@ std::optional<Point> find_marcher(const Frame& frame) {
 }
 
 long count_marcher_pixels(const Frame& frame, Box box) {
-  long n = 0;
-  for (const Colour body : MARCHER_BODIES) {
-    n += count_colour(frame, body, box);
-  }
-  return n;
+  return std::accumulate(MARCHER_BODIES.begin(), MARCHER_BODIES.end(), 0L,
+                         [&](long n, Colour body) { return n + count_colour(frame, body, box); });
 }
 
 std::optional<Point> find_canopy(const Frame& frame, Colour red, Colour cream) {

@@ -165,16 +165,16 @@ int probe(const Source& source, const std::string& what, int argc, char** args) 
     std::printf("%s\n", format_rgb(frame.at(at[0], at[1])).c_str());
   } else if ((what == "count" && argc == 5) || (what == "marcher_pixels" && argc == 4)) {
     const bool count = what == "count";
-    const Colour colour = count ? parse_rgb(args[0]) : NO_COLOUR;
+    const Colour wanted_colour = count ? parse_rgb(args[0]) : NO_COLOUR;
     std::vector<int> box(4);
-    if ((count && colour == NO_COLOUR) || !read_numbers(args + (count ? 1 : 0), box)) {
+    if ((count && wanted_colour == NO_COLOUR) || !read_numbers(args + (count ? 1 : 0), box)) {
       return wrong_call("count R,G,B X Y W H, or marcher_pixels X Y W H");
     }
     const Box wanted{box[0], box[1], box[2], box[3]};
     if (!read(wanted)) {
       return NOT_FOUND;
     }
-    std::printf("%ld\n", count ? count_colour(frame, colour, wanted) : count_marcher_pixels(frame, wanted));
+    std::printf("%ld\n", count ? count_colour(frame, wanted_colour, wanted) : count_marcher_pixels(frame, wanted));
   } else if (what == "title" && argc == 0) {
     return read(version_box()) && version_shown(frame) ? FOUND : NOT_FOUND;
   } else if (what == "pointer" && argc == 0) {

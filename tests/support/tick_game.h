@@ -9,7 +9,7 @@
 #include "support/headless.h"
 
 struct TickGame : GameRecords {
-  TickGame() : GameRecords{} {
+  TickGame() {
     start_game(state, marchers, shots);
     set_mouse(0, 0, 0);
     forget_latched_presses();
