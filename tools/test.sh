@@ -111,7 +111,7 @@ await() {
   fi
   read -r _ user system <"$scratch/$name.time"
   STAGE_TIMES+=("$(printf '| %-14s | %5d | %5.0f |' "$name" "$((SECONDS - STAGE_BEGAN[$name]))" \
-    "$(awk -v user="$user" -v system="$system" 'BEGIN { print user + system }')")")
+    "$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')")")
   echo "== $name: done at $((SECONDS - started)) s"
 }
 
