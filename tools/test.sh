@@ -23,9 +23,10 @@
 # nothing else wants), so that the cores never idle while a test waits on its
 # display, a build needed next goes before the static checks, and neither
 # takes time from a test. The end-to-end tests run three at a time (one a
-# core and one more), each on a display of its own; those that time the
-# game against limits of a second run alone, and those that click falling
-# marchers take turns (the "# e2e:" lines of tests/e2e/).
+# core and one more), each on a display of its own; those that need the
+# game to answer within a bound (a second to close, a fifth of a second to
+# take a click aimed at a falling marcher) run alone (the "# e2e:" lines of
+# tests/e2e/).
 #
 # Each stage writes a log in a scratch folder; the console shows when each
 # starts and ends. If a stage fails, the script prints its log, names the

@@ -5,7 +5,8 @@
 # P plays again and Q quits with status 0. A game started after a long
 # title begins fresh: mines 5, and no marcher deeper than the fastest could
 # have come since the click.
-# e2e: aims, clicking falling marchers.
+# e2e: alone, since it clicks falling marchers, each click within a fifth of a
+# second of the frame it aimed by.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 e2e_begin

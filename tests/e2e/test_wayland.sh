@@ -6,7 +6,8 @@
 # the game, Q quits with 0; a second run quits with 0 from the close button
 # of the frame that the compositor draws. Whether Xwayland locked the
 # pointer is read from the compositor's protocol log and printed.
-# e2e: aims, clicking a falling marcher.
+# e2e: alone, since it clicks a falling marcher, the click within a fifth of a
+# second of the frame it aimed by.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 if ! command -v weston >/dev/null || ! command -v Xwayland >/dev/null; then

@@ -4,7 +4,8 @@
 # burst fires shots; Esc shows the game-over screen with the final score and
 # buttons that light under the pointer; play again starts a new game at
 # once; Esc and Q end the program with status 0.
-# e2e: aims, clicking falling marchers.
+# e2e: alone, since it clicks falling marchers, each click within a fifth of a
+# second of the frame it aimed by.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 e2e_begin
