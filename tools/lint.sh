@@ -33,6 +33,10 @@ mapfile -t sources < <(git ls-files 'src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'ben
 echo "== clang-tidy on ${#sources[@]} files"
 report=$(mktemp /tmp/tulka-lint.XXXXXX)
 trap 'rm -f "$report"' EXIT
+# Stopped by a signal (the test command stops what it started when a stage
+# fails), the shell ends through its exit trap too.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if ! printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p build --quiet >"$report" 2>&1; then
   grep -v -E '^[0-9]+ warnings? generated\.$' "$report"
   echo "lint.sh: clang-tidy found problems (above)" >&2
