@@ -183,7 +183,13 @@ run asan-build build asan
 # (TULKA_WINDOWS_HOST), as the Linux build's pack is the one it must equal.
 stage tsan-build --low build tsan
 stage fuzz-build --low build fuzz
-stage deb-build --low bash "$root/tests/install/test_deb.sh" --build-only "$scratch/debs"
+# Installing the package needs root or sudo.
+deb_as=()
+if ((EUID != 0)); then
+  deb_as=(sudo SCREEN_PROBE="$root/build/tests/screen/screen_probe")
+  sudo -n true 2>/dev/null || deb_as=(skip)
+fi
+[[ "${deb_as[*]}" == skip ]] || stage deb-build --low bash "$root/tests/install/test_deb.sh" --build-only "$scratch/debs"
 stage windows-build --low env TULKA_WINDOWS_TESTS=1 TULKA_WINDOWS_HOST="$root/build" bash "$root/tools/windows.sh"
 await plain-tests
 # Side by side, then those that must run alone.
@@ -197,16 +203,12 @@ await fuzz-build
 run fuzz bash "$root/tools/fuzz.sh" 60
 passed=$((passed + 1))
 
-await deb-build
-if ((EUID == 0)); then
-  run deb bash "$root/tests/install/test_deb.sh" --built "$scratch/debs"
-  passed=$((passed + 1))
-elif sudo -n true 2>/dev/null; then
-  run deb sudo SCREEN_PROBE="$root/build/tests/screen/screen_probe" bash "$root/tests/install/test_deb.sh" \
-    --built "$scratch/debs"
-  passed=$((passed + 1))
-else
+if [[ "${deb_as[*]}" == skip ]]; then
   echo "== deb: skipped: installing the package needs root or sudo"
+else
+  await deb-build
+  run deb "${deb_as[@]}" bash "$root/tests/install/test_deb.sh" --built "$scratch/debs"
+  passed=$((passed + 1))
 fi
 
 await windows-build
