@@ -27,7 +27,7 @@ constexpr int DEPTH = 32;
 
 // cppcheck-suppress constParameterCallback
 void BM_WorstFrame(benchmark::State& bench) {
-  Frame f = worst_frame();
+  GameRecords f = worst_frame();
   const ShotSlots start = f.shots;
   for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused by design
     f.shots = start;      // the same flight every time

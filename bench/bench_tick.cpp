@@ -23,14 +23,8 @@ constexpr int TICKS_PER_SETUP = 100;
 // Half a percent of the 10 ms a tick stands for.
 constexpr double TICK_LIMIT = 50e-6;
 
-struct Game {
-  GameState state;
-  MarcherSlots marchers;
-  ShotSlots shots;
-};
-
-Game worst_case() {
-  Game g{};
+GameRecords worst_case() {
+  GameRecords g{};
   start_game(g.state, g.marchers, g.shots);
   for (int i = 0; i < MARCHER_SLOTS; ++i) {
     g.marchers[i] = Marcher{.x = static_cast<float>(1 + (i * 47) % 460),
@@ -52,7 +46,7 @@ Game worst_case() {
   return g;
 }
 
-bool still_worst_case(const Game& g) {
+bool still_worst_case(const GameRecords& g) {
   const auto shots = std::count_if(g.shots.begin(), g.shots.end(), [](const Shot& s) { return s.live != 0; });
   return g.state.live_count == MARCHER_SLOTS && g.state.score == 1 && shots == LIVE_SHOTS;
 }
@@ -61,8 +55,8 @@ void BM_WorstTick(benchmark::State& bench) {
   mouse_b = 0;
   mouse_x = 240;
   mouse_y = 240;
-  const Game start = worst_case();
-  Game g = start;
+  const GameRecords start = worst_case();
+  GameRecords g = start;
   int ticks = 0;
   for (auto _ : bench) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop variable is unused by design
     simulate_tick(g.state, g.marchers, g.shots);

@@ -9,14 +9,8 @@
 
 inline constexpr int SHOTS_IN_BURSTS = 96;
 
-struct Frame {
-  GameState state = START_STATE;
-  MarcherSlots marchers{};
-  ShotSlots shots{};
-};
-
-inline Frame worst_frame() {
-  Frame f;
+inline GameRecords worst_frame() {
+  GameRecords f{START_STATE, {}, {}};
   for (int i = 0; i < MARCHER_SLOTS; ++i) {
     Marcher& m = f.marchers[i];
     m.x = static_cast<float>(1 + (i * 47) % 466);

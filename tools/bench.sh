@@ -7,8 +7,8 @@
 #   3. start-up to the first title frame, and the reload from P on the
 #      game-over screen to the next title frame, each beside the library
 #      alone doing the same (bench/probe/bare_start.cpp), taking turns;
-#   4. CPU use over ten seconds each on the title, in play (fresh, and with
-#      20 marchers allowed) and on the game-over screen.
+#   4. CPU use over ten seconds each on the title, in play and on the
+#      game-over screen.
 # The programs print their own rows of the table (bench/table.h); the rest
 # are made here. Builds in Release into build-bench/, apart from the other
 # builds, and runs the windowed parts on a private Xvfb display at depth 24.
@@ -23,14 +23,14 @@ bash "$root/tools/setup.sh" test
 
 echo "== building (Release) in $build"
 cmake -S "$root" --preset bench >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tulka asset_pack flat_pack frame_allocations \
-  bench_tick bench_frame first_frame bare_start hunt >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tulka flat_pack frame_allocations screen_probe benchmarks >/dev/null
 rm -rf "$results"
 mkdir -p "$results"
 
 TULKA=$build/tulka
 PACK=$build/Tulka.dat
 FLAT_PACK=$build/tests/flat/Tulka.dat
+SCREEN_PROBE=$build/tests/screen/screen_probe
 source "$root/tests/e2e/lib.sh"
 e2e_begin
 
@@ -89,8 +89,7 @@ rows_of "$build/bench/first_frame" "$TULKA" "$BARE" "$E2E_TMP/run" "$ROUNDS" sta
 # game-over picture.
 echo "== from P on the game-over screen to the next title frame, $ROUNDS rounds (flat-colour pack)"
 cp "$FLAT_PACK" "$E2E_TMP/flat/Tulka.dat"
-rows_of "$build/bench/first_frame" "$TULKA" "$BARE" "$E2E_TMP/flat" "$ROUNDS" reload "$FLAT_GAME_OVER" \
-  2>"$results/reload.txt"
+rows_of "$build/bench/first_frame" "$TULKA" "$BARE" "$E2E_TMP/flat" "$ROUNDS" reload 2>"$results/reload.txt"
 
 # CPU use of the game, and of the X server that shows its frames, over a
 # span: utime + stime (fields 14 and 15 of /proc/PID/stat), in per cent of
@@ -121,9 +120,7 @@ peak_mib() {
   tenths "$kb" 1024
 }
 
-# Twenty marchers at once take 3 x (2 + 3 + ... + 19) = 567 kills by click.
-KILLS_FOR_20=567
-echo "== CPU use, ${CPU_SPAN} s per screen (flat-colour pack, so that the probes can read the window)"
+echo "== CPU use, ${CPU_SPAN} s per screen (flat-colour pack, so that the probe can read the window)"
 cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
 start_game
 wait_for_window
@@ -135,10 +132,6 @@ hold_click 1 300 380
 wait_for_pixel 5 470 "$FLAT_FIELD"
 point_at 470 470
 cpu_percent "play, fresh game (2 marchers)"
-score=$("$build/bench/hunt" "$GAME_WINDOW" "$KILLS_FOR_20" 300) || fail "only $score on the score after the hunt"
-echo "score after the hunt: $score"
-point_at 470 470
-cpu_percent "play, 20 marchers allowed (after $KILLS_FOR_20 kills)"
 press_key Escape
 wait_for_pixel 5 300 "$FLAT_GAME_OVER"
 cpu_percent "game-over screen (unpaced)"

@@ -3,7 +3,8 @@
 // window's icons, the same picture in C++ sources that the game is built
 // with: as XPM data for the library's one-bit-masked icon, and in full colour
 // for the desktop's _NET_WM_ICON; and a Windows .ico for the Windows build.
-// Usage: make_icons PACK OUTPUT_DIR
+// Usage: make_icons PACK OUTPUT_DIR SIZE...   (the desktop icons' sizes,
+// from the build, up to 256)
 // Runs without a display: only memory bitmaps are used.
 
 #include <allegro.h>
@@ -31,7 +32,7 @@ constexpr int FIGURE_W = OVERLAY_W;
 constexpr int FIGURE_H = OVERLAY_H + MARCHER_H;
 constexpr int ICON_KIND = 0;
 constexpr int ICON_FRAME = 1;
-constexpr std::array<int, 4> ICON_SIZES{16, 32, 48, 256};
+constexpr int LARGEST_ICON = 256;  // an .ico entry's side is one byte, 0 for 256
 constexpr int WINDOW_ICON_SIZE = 48;
 // The sizes task bars and window lists draw; larger views take the desktop
 // icon.
@@ -297,21 +298,21 @@ std::vector<std::uint8_t> encode_ico_bitmap(const Image& icon, int size) {
 
 // A Windows icon file: the small sizes as bitmaps, the largest as PNG, as
 // Windows keeps them itself.
-std::vector<std::uint8_t> encode_ico(const Image& figure) {
+std::vector<std::uint8_t> encode_ico(const Image& figure, const std::vector<int>& sizes) {
   constexpr int PNG_FROM = 256;
   std::vector<std::vector<std::uint8_t>> pictures;
-  for (const int size : ICON_SIZES) {
+  for (const int size : sizes) {
     const Image icon = icon_pixels(figure, size);
     pictures.push_back(size >= PNG_FROM ? encode_png(icon, size) : encode_ico_bitmap(icon, size));
   }
   std::vector<std::uint8_t> ico;
   put16le(ico, 0);  // reserved
   put16le(ico, 1);  // an icon, not a cursor
-  put16le(ico, static_cast<std::uint32_t>(ICON_SIZES.size()));
+  put16le(ico, static_cast<std::uint32_t>(sizes.size()));
   constexpr std::uint32_t DIR_ENTRY_BYTES = 16;
-  auto offset = static_cast<std::uint32_t>(6 + DIR_ENTRY_BYTES * ICON_SIZES.size());
-  for (std::size_t i = 0; i < ICON_SIZES.size(); ++i) {
-    const auto side = static_cast<std::uint8_t>(ICON_SIZES[i] % 256);  // 0 stands for 256
+  auto offset = static_cast<std::uint32_t>(6 + DIR_ENTRY_BYTES * sizes.size());
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const auto side = static_cast<std::uint8_t>(sizes[i] % LARGEST_ICON);
     ico.insert(ico.end(), {side, side, 0, 0});
     put16le(ico, 1);   // planes
     put16le(ico, 32);  // bits per pixel
@@ -342,8 +343,13 @@ bool write_output(const std::string& dir, const std::string& name, const void* d
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_icons PACK OUTPUT_DIR\n");
+  std::vector<int> sizes;
+  for (int i = 3; i < argc; ++i) {
+    sizes.push_back(std::atoi(argv[i]));
+  }
+  if (sizes.empty() ||
+      std::any_of(sizes.begin(), sizes.end(), [](int size) { return size < 1 || size > LARGEST_ICON; })) {
+    std::fprintf(stderr, "usage: make_icons PACK OUTPUT_DIR SIZE...  (each from 1 to %d)\n", LARGEST_ICON);
     return 2;
   }
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
@@ -359,7 +365,7 @@ int main(int argc, char** argv) {
   }
   const Image figure = figure_pixels(pack);
   const std::string dir = argv[2];
-  for (const int size : ICON_SIZES) {
+  for (const int size : sizes) {
     const std::vector<std::uint8_t> png = encode_png(icon_pixels(figure, size), size);
     if (!write_output(dir, "tulka-" + std::to_string(size) + ".png", png.data(), png.size())) {
       return 1;
@@ -371,7 +377,7 @@ int main(int argc, char** argv) {
       !write_output(dir, "window_icon_argb.cpp", argb.data(), argb.size())) {
     return 1;
   }
-  const std::vector<std::uint8_t> ico = encode_ico(figure);
+  const std::vector<std::uint8_t> ico = encode_ico(figure, sizes);
   if (!write_output(dir, "tulka.ico", ico.data(), ico.size())) {
     return 1;
   }

@@ -10,6 +10,10 @@ bash "$root/tools/setup.sh" package
 
 work=$(mktemp -d /tmp/tulka-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# Stopped by a signal (the test command stops what it started when a stage
+# fails), the shell ends through its exit trap too.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 mkdir "$work/tulka"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   # The tracked files as they stand in the work tree, edits included.

@@ -123,8 +123,6 @@ const PixelMap& art_map(const Art& art, const std::string& name) {
   return found->second;
 }
 
-int colour(Rgb c) { return makecol(c.r, c.g, c.b); }
-
 Rgb blend(Rgb a, Rgb b, double t) {
   const auto mix = [t](int p, int q) { return static_cast<int>(std::lround(p + (q - p) * t)); };
   return Rgb{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};

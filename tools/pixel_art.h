@@ -17,18 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "view/screens.h"
+
 struct PixelMap {
   int w = 0;
   int h = 0;
   std::vector<std::string> rows;  // h rows of w letters
 
   bool ink(int x, int y) const { return rows[y][x] != '.'; }
-};
-
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
 };
 
 struct Art {
@@ -80,4 +76,3 @@ void draw_text_centred(BITMAP* dest, const Art& art, const std::string& text, in
 
 // The colour a fraction t (0 to 1) of the way from a to b.
 Rgb blend(Rgb a, Rgb b, double t);
-int colour(Rgb c);

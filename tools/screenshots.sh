@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-play
 bash "$root/tools/setup.sh" test
 cmake -S "$root" --preset play >/dev/null
-(cd "$root" && cmake --build --preset play -j "$(nproc)") >/dev/null
+(cd "$root" && cmake --build --preset play -j "$(nproc)" && cmake --build "$build" --target screen_probe) >/dev/null
+SCREEN_PROBE=$build/tests/screen/screen_probe
 source "$root/tests/e2e/lib.sh"
 TULKA="$build/tulka"
 docs="$root/docs"
@@ -20,7 +21,7 @@ wait_for_window
 # Prints "x y" of a point on a marcher's body, lowest marcher first, found by
 # the red middle stripe of its canopy between two cream ones.
 find_marcher() {
-  timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 ppm:- | read_frame canopy 234,74,66 252,248,236
+  probe canopy 234,74,66 252,248,236
 }
 
 # The colours of the shipped pictures that tell the screens apart: the
@@ -50,7 +51,7 @@ for ((attempt = 1; ; ++attempt)); do
   fi
   unset x y
   # A charge above 10 turns the bar's row 469 dark red.
-  if [[ "$(pixel 488 469)" == 255,30,30 ]] && ((attempt > 20)); then
+  if [[ "$(pixel 488 469)" == "${INK[full_bar]}" ]] && ((attempt > 20)); then
     break
   fi
   sleep 0.2

@@ -10,8 +10,8 @@
 //         The probe leaves the title with a click and the game with Esc
 //         (the bare program goes to its game-over picture on the click),
 //         each held until the window shows it was seen; once the game-over
-//         picture shows (given as the colour of its top-left pixel), it
-//         presses P.
+//         picture shows (DIR holds the flat-colour pack, whose game-over
+//         picture is one known colour), it presses P.
 //
 // Shows one line a run on stderr, "game MS KB" or "bare MS KB" (KB is 0 for
 // reload), then prints its rows of the results table (table.h): the game's
@@ -19,18 +19,17 @@
 // BESIDE_BARE_LIMIT; for start, also the game's median against
 // START_LIMIT_MS and the peak memory of both.
 //
-// The window is looked for, and its pixels read with XGetImage, once per
-// POLL_INTERVAL: each poll is a few round trips to the server and a read of
-// 128 x 8 pixels, so the probe stays off the two cores that the program and
-// the server need, and a figure is late by at most one interval plus one
-// read.
+// The window is looked for, and its pixels read (tests/screen/screen.h, as
+// the end-to-end tests read them), once per POLL_INTERVAL: each poll is a
+// few round trips to the server and a read of the version's box, so the
+// probe stays off the two cores that the program and the server need, and a
+// figure is late by at most one interval plus one read.
 //
 // Usage: first_frame GAME BARE DIR ROUNDS start
-//        first_frame GAME BARE DIR ROUNDS reload R,G,B
+//        first_frame GAME BARE DIR ROUNDS reload
 // (DIR holds Tulka.dat; DISPLAY must be set)
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
@@ -48,7 +47,8 @@
 #include <thread>
 #include <vector>
 
-#include "play/game.h"
+#include "flat_colours.h"
+#include "screen/screen.h"
 #include "shell/shell.h"
 #include "table.h"
 
@@ -58,11 +58,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto POLL_INTERVAL = std::chrono::microseconds(500);
 constexpr auto DEADLINE = std::chrono::seconds(10);
-// The version text's box, and how many white pixels of it count as drawn.
-constexpr int TEXT_W = 128;
-constexpr int TEXT_H = 8;
-constexpr int WHITE_NEEDED = 60;
-constexpr unsigned long WHITE = 0xFFFFFF;
 constexpr int GAME_OVER_PROBE_X = 10;
 constexpr int GAME_OVER_PROBE_Y = 10;
 
@@ -76,8 +71,6 @@ struct Timing {
   double ms = 0;
   long peak_kb = 0;
 };
-
-int ignore_errors(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
 // The program's top-level window, known by its size, if it is there yet.
 Window find_window(Display* display) {
@@ -103,30 +96,13 @@ Window find_window(Display* display) {
 }
 
 bool title_shown(Display* display, Window window) {
-  XImage* image = XGetImage(display, window, VERSION_X, VERSION_Y, TEXT_W, TEXT_H, AllPlanes, ZPixmap);
-  if (image == nullptr) {
-    return false;  // not mapped yet
-  }
-  int white = 0;
-  for (int y = 0; y < TEXT_H; ++y) {
-    for (int x = 0; x < TEXT_W; ++x) {
-      if ((XGetPixel(image, x, y) & WHITE) == WHITE) {
-        ++white;
-      }
-    }
-  }
-  XDestroyImage(image);
-  return white >= WHITE_NEEDED;
+  Frame frame;
+  return read_window(display, window, version_box(), frame) && version_shown(frame);
 }
 
-bool pixel_is(Display* display, Window window, int x, int y, unsigned long rgb) {
-  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (image == nullptr) {
-    return false;
-  }
-  const bool same = (XGetPixel(image, 0, 0) & WHITE) == rgb;
-  XDestroyImage(image);
-  return same;
+bool pixel_is(Display* display, Window window, int x, int y, Colour colour) {
+  Frame frame;
+  return read_window(display, window, Box{x, y, 1, 1}, frame) && frame.at(x, y) == colour;
 }
 
 long peak_memory_kb(pid_t pid) {
@@ -221,7 +197,7 @@ void press_button(Display* display, Window window, bool down) {
 }
 
 // From the title to the game-over picture, then P to the next title frame.
-Timing time_reload(Display* display, const char* program, const char* dir, unsigned long game_over_rgb) {
+Timing time_reload(Display* display, const char* program, const char* dir) {
   pid_t child = 0;
   Window window = 0;
   Timing timing = time_start(display, program, dir, child, window);
@@ -235,7 +211,7 @@ Timing time_reload(Display* display, const char* program, const char* dir, unsig
   if (timing.ok) {
     press(display, XK_Escape, true);
     timing.ok = wait_until(child, "game-over picture", [&] {
-      return pixel_is(display, window, GAME_OVER_PROBE_X, GAME_OVER_PROBE_Y, game_over_rgb);
+      return pixel_is(display, window, GAME_OVER_PROBE_X, GAME_OVER_PROBE_Y, FLAT_GAME_OVER);
     });
     press(display, XK_Escape, false);
   }
@@ -251,16 +227,6 @@ Timing time_reload(Display* display, const char* program, const char* dir, unsig
     stop(display, child);
   }
   return timing;
-}
-
-unsigned long parse_rgb(const char* text) {
-  unsigned red = 0;
-  unsigned green = 0;
-  unsigned blue = 0;
-  if (std::sscanf(text, "%u,%u,%u", &red, &green, &blue) != 3) {
-    return ~0UL;
-  }
-  return (red << 16) | (green << 8) | blue;
 }
 
 double median(std::vector<double> values) {
@@ -314,22 +280,21 @@ bool print_rows(const std::string& what, bool reload, const std::vector<Timing>&
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool reload = argc == 7 && std::strcmp(argv[5], "reload") == 0;
+  const bool reload = argc == 6 && std::strcmp(argv[5], "reload") == 0;
   if (!reload && !(argc == 6 && std::strcmp(argv[5], "start") == 0)) {
     std::fprintf(stderr,
                  "usage: first_frame GAME BARE DIR ROUNDS start\n"
-                 "       first_frame GAME BARE DIR ROUNDS reload R,G,B\n");
+                 "       first_frame GAME BARE DIR ROUNDS reload\n");
     return EXIT_FAILURE;
   }
   const int rounds = std::atoi(argv[4]);
-  const unsigned long game_over_rgb = reload ? parse_rgb(argv[6]) : 0;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "first_frame: no display\n");
     return EXIT_FAILURE;
   }
   // A window can vanish or be unmapped between a look-up and a read.
-  XSetErrorHandler(ignore_errors);
+  install_quiet_error_handler();
 
   const std::array<const char*, 2> names{"game", "bare"};
   std::array<std::vector<Timing>, 2> runs;
@@ -340,7 +305,7 @@ int main(int argc, char** argv) {
       const char* program = argv[1 + which];
       Timing timing;
       if (reload) {
-        timing = time_reload(display, program, argv[3], game_over_rgb);
+        timing = time_reload(display, program, argv[3]);
       } else {
         pid_t child = 0;
         Window window = 0;

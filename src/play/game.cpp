@@ -68,7 +68,7 @@ std::int32_t play_counted_ticks(GameState& state, MarcherSlots& marchers, ShotSl
 
 void compose_title(BITMAP* target) {
   draw_backdrop(target, PIC_TITLE);
-  textprintf_ex(target, font, VERSION_X, VERSION_Y, makecol(255, 255, 255), -1, "%s", VERSION_TEXT);
+  textprintf_ex(target, font, VERSION_X, VERSION_Y, colour(VERSION_COLOUR), -1, "%s", VERSION_TEXT);
   draw_pointer(target);
 }
 
@@ -87,10 +87,8 @@ int play_game() {
   }
   install_int_ex(on_tick, BPS_TO_TIMER(TICKS_PER_SECOND));
 
-  GameState state{};
-  MarcherSlots marchers{};
-  ShotSlots shots{};
-  set_up_play(state, marchers, shots);
+  GameRecords game{};
+  set_up_play(game.state, game.marchers, game.shots);
 
   // Esc means "end this game" whenever it is seen, so Esc still held as play
   // begins ends it here, before any tick or frame; the loop looks after each
@@ -100,8 +98,8 @@ int play_game() {
       if (tick_count.load() == 0) {
         rest(1);
       }
-      play_counted_ticks(state, marchers, shots);
-      draw_field(state, marchers, shots);
+      play_counted_ticks(game.state, game.marchers, game.shots);
+      draw_field(game.state, game.marchers, game.shots);
       if (key[KEY_ESC] != 0 || take_key_press(KEY_ESC)) {
         break;
       }
@@ -114,5 +112,5 @@ int play_game() {
     return QUIT;
   }
   // The score goes to the game-over screen as a float, which holds it exactly (see draw_panel).
-  return show_game_over(static_cast<float>(state.score));
+  return show_game_over(static_cast<float>(game.state.score));
 }

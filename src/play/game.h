@@ -8,6 +8,7 @@
 #include "play/records.h"
 #include "play/version.h"
 #include "view/game_over.h"
+#include "view/screens.h"
 
 // Results of play_game: the game-over screen's answer is passed on as it is.
 inline constexpr int PLAY_AGAIN = ANSWER_AGAIN;
@@ -17,6 +18,7 @@ inline constexpr int GAME_FAILED = -1;  // the asset pack was unusable; already 
 inline constexpr const char* VERSION_TEXT = "Version: " TULKA_VERSION;
 inline constexpr int VERSION_X = 25;
 inline constexpr int VERSION_Y = 150;
+inline constexpr Rgb VERSION_COLOUR{255, 255, 255};
 
 // The most ticks one pass of the frame loop simulates; the rest of the count
 // is dropped (NOT-BUGS.md). Half a second: a pass lasts one frame, under half

@@ -41,6 +41,13 @@ inline constexpr int SHOT_SLOTS = 100;
 using MarcherSlots = std::array<Marcher, MARCHER_SLOTS>;
 using ShotSlots = std::array<Shot, SHOT_SLOTS>;
 
+// Everything of one game, as play_game holds it.
+struct GameRecords {
+  GameState state{};
+  MarcherSlots marchers{};
+  ShotSlots shots{};
+};
+
 inline constexpr int MARCHER_W = 26;
 inline constexpr int MARCHER_H = 30;
 inline constexpr int MARCHER_KINDS = 4;

@@ -4,13 +4,27 @@
 #include <ctime>
 #include <string>
 
-#include "shell/color_depth.h"
 #include "shell/ending.h"
 #include "shell/globals.h"
 #include "shell/input_latch.h"
 #include "shell/platform.h"
 #include "shell/random.h"
 #include "shell/window_identity.h"
+
+namespace {
+
+constexpr int PALETTE_DEPTH = 8;
+constexpr int UNKNOWN_DEPTH = 0;
+constexpr int TRUE_COLOUR_DEPTH = 32;
+
+// The desktop's depth, but true colour where the desktop has a palette or
+// will not say: the pictures hold colours that a palette of the desktop's
+// does not, and the library converts true colour to any window.
+int window_color_depth(int desktop_depth) {
+  return desktop_depth == PALETTE_DEPTH || desktop_depth == UNKNOWN_DEPTH ? TRUE_COLOUR_DEPTH : desktop_depth;
+}
+
+}  // namespace
 
 bool start_system() {
   identify_window();  // allegro_init creates the window with it

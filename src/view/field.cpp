@@ -45,16 +45,16 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
   for (Shot& shot : shots) {
     if (shot.live != 0) {
       step_shot(shot);
-      circlefill(target, pixel(shot.x), pixel(shot.y), SHOT_RADIUS, makecol(255, 88, 88));
+      circlefill(target, pixel(shot.x), pixel(shot.y), SHOT_RADIUS, colour(SHOT_COLOUR));
     }
   }
 
   // The panel takes the score as a float, which holds it exactly (see draw_panel).
   draw_panel(target, static_cast<float>(state.score), state.combo, state.mines);
 
-  rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, STRIP_BOTTOM, makecol(50, 50, 255));
+  rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, STRIP_BOTTOM, colour(CORNER_COLOUR));
   // The bar grows up from row 480 over the block's top row, one row per charge.
-  const int bar_colour = state.charge > BURST_CHARGE ? makecol(255, 30, 30) : makecol(255, 150, 150);
+  const int bar_colour = colour(state.charge > BURST_CHARGE ? FULL_BAR_COLOUR : BAR_COLOUR);
   rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, FIELD_SIZE - state.charge, bar_colour);
 
   draw_pointer(target);

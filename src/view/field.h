@@ -6,6 +6,7 @@
 #include "play/records.h"
 #include "play/tick.h"
 #include "shell/shell.h"
+#include "view/screens.h"
 
 // One frame into `target`: field, marchers, shots, panel, charge bar and
 // pointer. Every live shot takes one more motion step here.
@@ -24,3 +25,8 @@ inline constexpr int STRIP_RIGHT = WINDOW_W;  // one past the window; the librar
 inline constexpr int STRIP_BOTTOM = WINDOW_H;
 // The bar turns dark when a burst can be fired: above its price.
 inline constexpr int BURST_CHARGE = BURST_PRICE;
+
+inline constexpr Rgb SHOT_COLOUR{255, 88, 88};
+inline constexpr Rgb BAR_COLOUR{255, 150, 150};
+inline constexpr Rgb FULL_BAR_COLOUR{255, 30, 30};  // a burst can be fired
+inline constexpr Rgb CORNER_COLOUR{50, 50, 255};    // the strip below the bar

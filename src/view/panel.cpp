@@ -49,7 +49,7 @@ void draw_combo(BITMAP* target, int combo) {
 void draw_panel(BITMAP* target, float score, int combo, int mines) {
   blit(pack_bitmap(asset_pack, PIC_PANEL), target, 0, 0, 0, PANEL_Y, PANEL_W, PANEL_H);
   for (const PanelLabel& label : PANEL_LABELS) {
-    textprintf_ex(target, font, label.x, LABEL_Y, makecol(LABEL_RED, LABEL_GREEN, LABEL_BLUE), -1, "%s", label.text);
+    textprintf_ex(target, font, label.x, LABEL_Y, colour(LABEL_COLOUR), -1, "%s", label.text);
   }
   draw_score(target, score);
   draw_digit(target, mines, MINES_X);

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "view/screens.h"
+
 // Paints the whole 480 x 60 panel into `target` at row 480. The score comes
 // as a float, the form the game-over screen keeps it in too; a float holds
 // every whole score exactly up to 2^24, far past the four digits shown.
@@ -27,9 +29,7 @@ struct PanelLabel {
 inline constexpr std::array<PanelLabel, 4> PANEL_LABELS{{
     {"Score:", 5}, {"Combo:", 135}, {"Mines:", 410}, {"Wave:", 265},  // a label alone (NOT-BUGS.md)
 }};
-inline constexpr int LABEL_RED = 255;
-inline constexpr int LABEL_GREEN = 199;
-inline constexpr int LABEL_BLUE = 199;
+inline constexpr Rgb LABEL_COLOUR{255, 199, 199};
 
 // Where the digits stand.
 inline constexpr int DIGIT_W = 26;

@@ -3,6 +3,15 @@
 
 #include <allegro.h>
 
+// A colour that the game, or a tool that paints its pictures, draws in.
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+};
+// Its value for bitmaps of the current colour depth.
+inline int colour(Rgb c) { return makecol(c.r, c.g, c.b); }
+
 // A screen's picture is asked for taller than the window; the library clips
 // it. It leaves the strip on the right as it was (NOT-BUGS.md).
 inline constexpr int BACKDROP_W = 480;

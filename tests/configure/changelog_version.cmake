@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -P: the version the build reads from the top line of debian/changelog,
-# for each kind of first line; a line it can't read stops the configure.
+# for each kind of first line, and the release's date from the top entry's
+# sign-off; a line it can't read stops the configure.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/changelog_version.cmake)
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/changelog_version_test)
 file(MAKE_DIRECTORY ${dir})
@@ -39,7 +40,38 @@ foreach(case IN LISTS cases)
     math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
+
+# The release's date from the top entry's sign-off: sign-off line | date and
+# month, or FAIL.
+set(cases
+    " -- A <a@b.c>  Fri, 11 Dec 2026 12:00:00 +0000|2026-12-11 December 2026"
+    " -- A <a@b.c>  Mon, 1 Feb 2027 09:30:00 +0100|2027-02-01 February 2027"
+    " -- A <a@b.c>  Mon, 01 Mar 2027 09:30:00 +0100|2027-03-01 March 2027"
+    " -- A <a@b.c>  Mon, 1 Foo 2027 09:30:00 +0100|FAIL"
+    " -- A <a@b.c>  1 Feb 2027|FAIL"
+    "  * no sign-off at all|FAIL")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 line)
+  list(GET fields 1 expected)
+  file(WRITE ${dir}/changelog "tulka (1.7.5.8) unstable; urgency=medium\n\n  * An entry.\n\n${line}\n")
+  file(WRITE ${dir}/read.cmake
+       "include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/changelog_version.cmake)\n"
+       "tulka_changelog_date(${dir}/changelog d m)\nmessage(\"\${d} \${m}\")\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/read.cmake RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE got ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    set(got FAIL)
+  endif()
+  if(got STREQUAL expected)
+    message(STATUS "ok: '${line}' -> ${got}")
+  else()
+    message(STATUS "WRONG: '${line}' -> '${got}', expected ${expected}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+
 file(REMOVE_RECURSE ${dir})
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} first lines read wrongly")
+  message(FATAL_ERROR "${failures} changelog lines read wrongly")
 endif()

@@ -1,7 +1,11 @@
 # shellcheck shell=bash
 # Shared helpers for the end-to-end tests: a private Xvfb display, the real
-# game started in a scratch folder, input through xdotool and pixels read
-# from screenshots. Source it; call `e2e_begin` first.
+# game started in a scratch folder, input through xdotool, and the window
+# read through the screen probe (tests/screen/). Source it; call `e2e_begin`
+# first.
+#
+# SCREEN_PROBE names the probe program; ctest and the scripts that run the
+# tests set it, and by hand the dev build's (build/) is taken.
 
 # -E: the ERR trap below sees failures inside functions too.
 set -Eeuo pipefail
@@ -39,6 +43,25 @@ trap e2e_exit EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SCREEN_PROBE=${SCREEN_PROBE:-$E2E_DIR/../../build/tests/screen/screen_probe}
+if [[ ! -x "$SCREEN_PROBE" ]]; then
+  echo "FAIL: no screen probe at $SCREEN_PROBE: build the target screen_probe, or name it in SCREEN_PROBE" >&2
+  E2E_FAIL_SAID=1
+  exit 1
+fi
+# The game's own numbers and colours, from the probe, which is built from
+# the game's headers: WINDOW_W, WINDOW_H, FIELD_SIZE, TICKS_PER_SECOND,
+# MAX_TICKS_PER_PASS, FASTEST_MARCHER_CENTIPX_PER_TICK, MESSAGE_LINE_LIMIT;
+# FLAT[name], the flat test pack's colours (flat_colours.txt), and INK[name]
+# (shot, bar, full_bar, version), the colours the game draws in itself, each
+# as "r,g,b".
+# shellcheck disable=SC2034 # INK is read by the scripts that source this file
+declare -gA FLAT INK
+eval "$("$SCREEN_PROBE" facts)"
+FLAT_FIELD=${FLAT[field]}
+FLAT_GAME_OVER=${FLAT[game_over]}
+
 # The game leads its own process group, with any message box it opened.
 stop_game() {
   if [[ -n "$GAME_PID" ]]; then
@@ -73,12 +96,33 @@ fail() {
     cat "$E2E_TMP/stderr" >&2
   fi
   if [[ -n "$E2E_TMP" && -n "${DISPLAY:-}" ]]; then
-    if import -window root "$E2E_TMP/failure.png" 2>/dev/null; then
+    if timeout 10 import -window root "$E2E_TMP/failure.png" 2>/dev/null; then
       echo "screenshot: $E2E_TMP/failure.png" >&2
     fi
     touch "$E2E_TMP/keep"
   fi
   exit 1
+}
+
+# Runs COMMAND... every POLL_S seconds until it succeeds, and fails with
+# status 1 once SECONDS have passed. While a game runs, its end fails the
+# test at once, saying it ended while waiting for WHAT.
+POLL_S=0.05
+poll_until() {  # poll_until SECONDS WHAT COMMAND...
+  local us what=$2
+  LC_ALL=C printf -v us '%.0f' "${1}e6"
+  local deadline=$((${EPOCHREALTIME//[!0-9]/} + us))
+  shift 2
+  until "$@"; do
+    if [[ -n "$GAME_PID" ]] && game_gone "$GAME_PID"; then
+      fail "the game ended while waiting for $what"
+    fi
+    ((${EPOCHREALTIME//[!0-9]/} < deadline)) || return 1
+    sleep "$POLL_S"
+  done
+}
+game_gone() {
+  ! kill -0 "$1" 2>/dev/null
 }
 
 # Starts a 24-bit Xvfb on a display it picks itself, which it names once it
@@ -92,13 +136,31 @@ e2e_begin() {
   start_xvfb
 }
 
+# Starts the Xvfb display of e2e_begin; a test that kills its display calls
+# it again for a fresh one.
+start_xvfb() {
+  rm -f "$E2E_TMP/display"
+  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  poll_until 10 "a display" display_named || fail "no Xvfb display could be started: $(cat "$E2E_TMP/xvfb.log")"
+  DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
+  export DISPLAY
+}
+display_named() {
+  [[ -s "$E2E_TMP/display" ]] && return 0
+  kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb ended: $(cat "$E2E_TMP/xvfb.log")"
+  return 1
+}
+
 # E2E_RUNNER runs the game through a command, "wine" for the Windows build;
 # its words are split. Empty: the game runs itself.
 read -r -a E2E_RUNNER_WORDS <<<"${E2E_RUNNER:-}"
 
 # Starts the game from the scratch folder, which must hold whatever pack
-# the test wants. Its stderr goes to $E2E_TMP/stderr.
+# the test wants. Its stderr goes to $E2E_TMP/stderr. The pointer waits
+# inside the window to be, away from its centre: see settle_pointer.
 start_game() {
+  xdotool mousemove "$((WINDOW_W / 4))" "$((WINDOW_H / 4))" 2>/dev/null || true
   (cd "$E2E_TMP/run" && exec setsid "${E2E_RUNNER_WORDS[@]}" "$TULKA") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
   GAME_PID=$!
 }
@@ -112,26 +174,174 @@ start_game_with_pack() {
   wait_for_window "${2:-10}"
 }
 
-# The flat test pack's colours, as screenshots read them: FLAT[name] is the
-# colour of that name in flat_colours.txt, as "r,g,b".
-declare -gA FLAT
-read_flat_colours() {
-  local name r g b
-  while read -r name r g b; do
-    FLAT[$name]=$r,$g,$b
-  done < <(grep -v -e '^#' -e '^ *$' "$(dirname "${BASH_SOURCE[0]}")/flat_colours.txt")
+# Waits for the game's window to appear; sets GAME_WINDOW. Under Wine the
+# game's first X window named so is replaced by the one it shows: only a
+# shown one counts there.
+wait_for_window() {
+  poll_until "${1:-10}" "its window" window_found || fail "the game window did not appear"
 }
-read_flat_colours
-FLAT_FIELD=${FLAT[field]}
-FLAT_GAME_OVER=${FLAT[game_over]}
-VERSION_INK=255,255,255
-# The game window's width (shell.h's WINDOW_W).
-WINDOW_W=496
+window_found() {
+  local shown=()
+  [[ -z "${E2E_RUNNER:-}" ]] || shown=(--onlyvisible)
+  GAME_WINDOW=$(xdotool search "${shown[@]}" --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null | head -n 1 || true)
+  [[ -n "$GAME_WINDOW" ]]
+}
 
-# Waits for the title screen's version text in white at (25, 150).
-wait_for_title() {
-  wait_for_colour 25 150 128 8 "$VERSION_INK" 60 "${1:-10}"
+# ---- the window, read through the screen probe ----
+
+# The probe reads PROBE_SOURCE, the game's window unless a test names
+# another (test_wayland.sh: the compositor's output, at an offset). A window
+# that has gone reads as nothing; each call is bounded all the same.
+PROBE_TIMEOUT=5
+probe() {
+  timeout "$PROBE_TIMEOUT" "$SCREEN_PROBE" "${PROBE_SOURCE:-$GAME_WINDOW}" "$@"
 }
+# The same on a frame saved by grab.
+probe_frame() {  # probe_frame FILE COMMAND...
+  local file=$1
+  shift
+  "$SCREEN_PROBE" "@$file" "$@"
+}
+
+# Prints the colour of window pixel (x, y) as "r,g,b"; nothing if the
+# window cannot be read.
+pixel() {
+  probe pixel "$1" "$2" 2>/dev/null || true
+}
+
+# Counts the pixels of one colour "r,g,b" in the window rectangle x y w h.
+count_colour() {
+  probe count "$5" "$1" "$2" "$3" "$4" 2>/dev/null || echo 0
+}
+
+# Saves the whole window in a file, PPM for the probe's readings.
+grab() {
+  probe grab "$1" || fail "the window could not be read"
+}
+
+# Saves a picture of the window, its format by the file's name.
+screenshot() {
+  local frame
+  frame=$(mktemp "$E2E_TMP/shot.XXXXXX")
+  grab "$frame"
+  convert "ppm:$frame" "$1"
+  rm -f "$frame"
+}
+
+# Whether the title screen's version text shows.
+title_shown() {
+  probe title 2>/dev/null
+}
+
+# Waits for the title screen.
+wait_for_title() {
+  poll_until "${1:-10}" "the title" title_shown || fail "the title's version did not show"
+}
+
+# Waits until window pixel (x, y) has colour "r,g,b".
+wait_for_pixel() {
+  pixel_becomes "$@" || fail "pixel ($1, $2) is $(pixel "$1" "$2"), not $3"
+}
+
+# As wait_for_pixel, but a miss is an answer, not a failure: returns 1 if
+# pixel (x, y) is not the colour within the seconds given (default 10).
+pixel_becomes() {
+  poll_until "${4:-10}" "($1, $2) to be $3" pixel_is "$1" "$2" "$3"
+}
+pixel_is() {
+  [[ "$(pixel "$1" "$2")" == "$3" ]]
+}
+
+# Waits until the rectangle x y w h holds at least n pixels of colour "r,g,b".
+wait_for_colour() {
+  poll_until "${7:-10}" "$5" colour_count_reaches "$@" || fail "fewer than $6 pixels of $5 in $3x$4+$1+$2"
+}
+colour_count_reaches() {
+  (($(count_colour "$1" "$2" "$3" "$4" "$5") >= $6))
+}
+
+# Waits until window pixel (x, y) is no longer the given colour "r,g,b".
+wait_for_change() {
+  poll_until "${4:-10}" "($1, $2) to change" pixel_is_not "$1" "$2" "$3" || fail "pixel ($1, $2) stayed $3"
+}
+pixel_is_not() {
+  local now
+  now=$(pixel "$1" "$2")
+  [[ -n "$now" && "$now" != "$3" ]]
+}
+
+# The panel of a frame of the flat pack: sets SCORE, COMBO and MINES from a
+# new screenshot, kept in $E2E_TMP/frame.ppm.
+# shellcheck disable=SC2034 # a result, read by the scripts that source this file
+read_panel() {
+  grab "$E2E_TMP/frame.ppm"
+  read -r SCORE COMBO MINES <<<"$(probe_frame "$E2E_TMP/frame.ppm" panel)"
+}
+
+# ---- input ----
+
+# Lets the library's one warp of the pointer pass before a test places it.
+# When the game installs its mouse, the library moves the pointer to the
+# window's centre, but only if the pointer is in the window then; it came
+# about 0.2 s after the title first showed, and never later than
+# POINTER_SETTLE_S.
+# start_game leaves the pointer where the window will be, away from its
+# centre: once it stands at the centre, the warp has passed. Where the
+# pointer was not in the window (a window manager placed it elsewhere),
+# no warp comes, and this waits the whole time.
+POINTER_SETTLE_S=0.5
+settle_pointer() {
+  poll_until "$POINTER_SETTLE_S" "the pointer's warp" pointer_at_centre || true
+}
+pointer_at_centre() {
+  [[ "$(probe pointer 2>/dev/null)" == "$((WINDOW_W / 2)) $((WINDOW_H / 2))" ]]
+}
+
+# The xdotool words that move the pointer to window position (x, y), in
+# MOVE; a test whose window lies elsewhere (test_wayland.sh) puts its own in
+# place.
+MOVE=()
+move_words() {
+  MOVE=(mousemove --window "$GAME_WINDOW" "$1" "$2")
+}
+
+# Moves the pointer to window position (x, y).
+point_at() {
+  move_words "$1" "$2"
+  xdotool "${MOVE[@]}"
+}
+
+# A click the game's 10 ms polling sees: the button is held for 50 ms. The
+# move and the press are one call, so that a click aimed at a marcher lands
+# before it has moved on.
+hold_click() {
+  move_words "$2" "$3"
+  xdotool "${MOVE[@]}" mousedown "$1"
+  sleep 0.05
+  xdotool mouseup "$1"
+}
+
+# Holds a key for 50 ms, so that the game's polling sees it. Keys go to the
+# window under the pointer.
+press_key() {
+  xdotool keydown "$1"
+  sleep 0.05
+  xdotool keyup "$1"
+}
+
+# A click as quick as X allows: press and release reach the game together,
+# as from dwell-clickers, remote desktops and quick fingers.
+quick_click() {
+  move_words "$2" "$3"
+  xdotool "${MOVE[@]}" click "$1"
+}
+
+# A key tapped as quickly: press and release together.
+tap_key() {
+  xdotool key "$1"
+}
+
+# ---- screens of the flat pack ----
 
 # From the title screen of the flat pack into a game: waits for the title,
 # holds a mouse button, and waits for the field. The library places the
@@ -152,114 +362,19 @@ end_game() {
   wait_for_pixel 5 300 "$FLAT_GAME_OVER"
 }
 
-# Lets the library's one warp of the pointer pass before a test places it.
-# The warp comes when the game installs its mouse, and only while the pointer
-# is in the window: it moved the pointer to the window's centre about 0.2 s
-# after the title first showed, and it leaves nothing on the screen to wait
-# for (the pointer may already stand at the centre). So this one pause after
-# the first title is a settle, not a wait, and the only one of its kind.
-POINTER_SETTLE_S=0.5
-settle_pointer() {
-  sleep "$POINTER_SETTLE_S"
+# From the start of a new game process to one of its screens: title, play
+# or game_over (flat pack).
+reach_screen() {
+  TITLES_SEEN=0  # a new process each time
+  if [[ "$1" == title ]]; then
+    wait_for_title 20
+    return 0
+  fi
+  leave_title 20
+  [[ "$1" == play ]] || end_game
 }
 
-# Waits for the game's window to appear; sets GAME_WINDOW. Under Wine the
-# game's first X window named so is replaced by the one it shows: only a
-# shown one counts there.
-wait_for_window() {
-  local deadline=$((SECONDS + ${1:-10})) shown=()
-  [[ -z "${E2E_RUNNER:-}" ]] || shown=(--onlyvisible)
-  while ((SECONDS < deadline)); do
-    GAME_WINDOW=$(xdotool search "${shown[@]}" --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null | head -n 1 || true)
-    if [[ -n "$GAME_WINDOW" ]]; then
-      return 0
-    fi
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
-    sleep 0.05
-  done
-  fail "the game window did not appear"
-}
-
-# import waits on and on for a window that has gone, so each call is bounded.
-IMPORT_TIMEOUT=5
-
-# Prints the colour of window pixel (x, y) as "r,g,b".
-pixel() {
-  timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-    sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
-
-# Counts the pixels of one colour "r,g,b" in the window rectangle x y w h.
-count_colour() {
-  timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -crop "$3x$4+$1+$2" -depth 8 txt:- 2>/dev/null |
-    grep -c "($5)" || true
-}
-
-# Saves a screenshot of the window.
-screenshot() {
-  timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" "$1"
-}
-
-# Waits until window pixel (x, y) has colour "r,g,b".
-wait_for_pixel() {
-  pixel_becomes "$@" || fail "pixel ($1, $2) is $(pixel "$1" "$2"), not $3"
-}
-
-# As wait_for_pixel, but a miss is an answer, not a failure: returns 1 if
-# pixel (x, y) is not the colour within the seconds given (default 10).
-pixel_becomes() {
-  local deadline=$((SECONDS + ${4:-10}))
-  while ((SECONDS < deadline)); do
-    [[ "$(pixel "$1" "$2")" == "$3" ]] && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for ($1, $2) to be $3"
-    sleep 0.05
-  done
-  return 1
-}
-
-# Waits until the rectangle x y w h holds at least n pixels of colour "r,g,b".
-wait_for_colour() {
-  local deadline=$((SECONDS + ${7:-10}))
-  while ((SECONDS < deadline)); do
-    (($(count_colour "$1" "$2" "$3" "$4" "$5") >= $6)) && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for $5"
-    sleep 0.05
-  done
-  fail "fewer than $6 pixels of $5 in $3x$4+$1+$2"
-}
-
-# Waits until window pixel (x, y) is no longer the given colour "r,g,b".
-wait_for_change() {
-  local deadline=$((SECONDS + ${4:-10}))
-  while ((SECONDS < deadline)); do
-    [[ "$(pixel "$1" "$2")" != "$3" ]] && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended while waiting for ($1, $2) to change"
-    sleep 0.05
-  done
-  fail "pixel ($1, $2) stayed $3"
-}
-
-# Moves the pointer to window position (x, y).
-point_at() {
-  xdotool mousemove --window "$GAME_WINDOW" "$1" "$2"
-}
-
-# A click the game's 10 ms polling sees: the button is held for 50 ms.
-hold_click() {
-  local button=$1
-  point_at "$2" "$3"
-  xdotool mousedown "$button"
-  sleep 0.05
-  xdotool mouseup "$button"
-}
-
-# Holds a key for 50 ms, so that the game's polling sees it. Keys go to the
-# window under the pointer.
-press_key() {
-  xdotool keydown "$1"
-  sleep 0.05
-  xdotool keyup "$1"
-}
+# ---- the end of the game ----
 
 # Waits for the game to end and sets EXIT_STATUS to its exit status. A
 # status above 128 means a signal, which the callers treat as a crash. Call
@@ -267,17 +382,37 @@ press_key() {
 EXIT_STATUS=""
 # shellcheck disable=SC2034 # a result, read by the scripts that source this file
 wait_for_exit() {
-  local deadline=$((SECONDS + ${1:-10}))
-  while ((SECONDS < deadline)); do
-    if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      EXIT_STATUS=0
-      wait "$GAME_PID" || EXIT_STATUS=$?
-      GAME_PID=""
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "the game did not end"
+  local game=$GAME_PID
+  # Its end is what is waited for here, not a failure.
+  GAME_PID=""
+  if ! poll_until "${1:-10}" "its end" game_gone "$game"; then
+    GAME_PID=$game
+    fail "the game did not end"
+  fi
+  EXIT_STATUS=0
+  wait "$game" || EXIT_STATUS=$?
+}
+
+# Waits at most $1 seconds for the game to end, polling every 10 ms, and sets
+# EXIT_STATUS (empty if it still runs) and ELAPSED_MS, counted from
+# $SIGNAL_SENT_NS. A game that does not end is killed with its group.
+SIGNAL_SENT_NS=0
+ELAPSED_MS=0
+# shellcheck disable=SC2034 # a result, read by the scripts that source this file
+wait_for_end_within() {
+  local game=$GAME_PID ended=0
+  GAME_PID=""
+  POLL_S=0.01 poll_until "$1" "its end" game_gone "$game" && ended=1
+  ELAPSED_MS=$((($(date +%s%N) - SIGNAL_SENT_NS) / 1000000))
+  EXIT_STATUS=""
+  if ((ended)); then
+    EXIT_STATUS=0
+    # Quietly: the shell would name the signal that ended the game.
+    { wait "$game" || EXIT_STATUS=$?; } 2>/dev/null
+  else
+    kill -9 -- "-$game" 2>/dev/null || true
+    wait "$game" 2>/dev/null || true
+  fi
 }
 
 # Waits for the library's message box, checks its text and presses OK. The
@@ -288,27 +423,34 @@ dismiss_message() {
     dismiss_windows_message "$1"
     return
   fi
-  local expected=$1 deadline=$((SECONDS + 10)) box=""
-  while ((SECONDS < deadline)); do
-    box=$(xdotool search --onlyvisible --class xmessage 2>/dev/null | head -n 1 || true)
-    [[ -n "$box" ]] && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended without showing a message"
-    sleep 0.05
-  done
-  [[ -n "$box" ]] || fail "no message box appeared"
+  local expected=$1
+  poll_until 10 "a message box" message_box_up || fail "no message box appeared"
   local shown
   shown=$(pgrep -a -s "$GAME_PID" -x xmessage || true)
   [[ "$shown" == *"$expected"* ]] || fail "the message does not say '$expected': ${shown:-no xmessage of the game}"
   # Return again each second while the box stays: a key that reached it
   # before it took input is lost, and that is not the game's fault.
-  xdotool mousemove --window "$box" 10 10
-  local polls=0
-  deadline=$((SECONDS + 5))
-  while pgrep -s "$GAME_PID" -x xmessage >/dev/null; do
-    ((SECONDS < deadline)) || fail "the message box did not close on Return"
-    ((polls++ % 20)) || press_key Return
-    sleep 0.05
-  done
+  xdotool mousemove --window "$MESSAGE_BOX" 10 10
+  RETURN_POLLS=0
+  # The game ends once the box closes: its end is no failure here.
+  local game=$GAME_PID
+  GAME_PID=""
+  poll_until 5 "the message box to close" message_box_closed "$game" || {
+    GAME_PID=$game
+    fail "the message box did not close on Return"
+  }
+  GAME_PID=$game
+}
+MESSAGE_BOX=""
+message_box_up() {
+  MESSAGE_BOX=$(xdotool search --onlyvisible --class xmessage 2>/dev/null | head -n 1 || true)
+  [[ -n "$MESSAGE_BOX" ]]
+}
+RETURN_POLLS=0
+message_box_closed() {  # message_box_closed GAME_PID
+  pgrep -s "$1" -x xmessage >/dev/null || return 0
+  ((RETURN_POLLS++ % 20)) || press_key Return
+  return 1
 }
 
 # The Windows build's message box is a window of the game's own process,
@@ -325,63 +467,32 @@ windows_message_box() {
   echo "$box"
 }
 dismiss_windows_message() {
-  local expected=$1 deadline=$((SECONDS + 20)) box=""
-  while ((SECONDS < deadline)); do
-    box=$(windows_message_box)
-    [[ -n "$box" ]] && grep -q -- "$expected" "$E2E_TMP/stderr" && break
-    box=""
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended without showing a message"
-    sleep 0.05
-  done
-  [[ -n "$box" ]] || fail "no message box saying '$expected' appeared"
-  deadline=$((SECONDS + 15))
-  while kill -0 "$GAME_PID" 2>/dev/null; do
-    ((SECONDS < deadline)) || fail "the message box did not close on Return, or the game did not end"
-    box=$(windows_message_box)
-    if [[ -n "$box" ]]; then
-      timeout 2 xdotool windowfocus --sync "$box" 2>/dev/null || true
-      sleep 0.3
-      xdotool key Return 2>/dev/null || true
-    fi
-    sleep 0.5
-  done
-}
-
-# A click as quick as X allows: press and release reach the game together,
-# as from dwell-clickers, remote desktops and quick fingers.
-quick_click() {
-  point_at "$2" "$3"
-  xdotool click "$1"
-}
-
-# A key tapped as quickly: press and release together.
-tap_key() {
-  xdotool key "$1"
-}
-
-# The panel of a frame of the flat pack: sets SCORE, COMBO and MINES from a
-# new screenshot, kept in $E2E_TMP/frame.ppm.
-# shellcheck disable=SC2034 # a result, read by the scripts that source this file
-read_panel() {
-  timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm"
-  read -r SCORE COMBO MINES <<<"$(read_frame panel <"$E2E_TMP/frame.ppm")"
-}
-
-# Reads a screenshot of the flat pack, a PPM on stdin:
-#   read_frame panel    -> "score combo mines", each a number or "-"
-#   read_frame marcher  -> "left top" of one wholly visible marcher body
-#   read_frame count R,G,B X Y W H -> pixels of that colour in the rectangle
-# The reader is read_frame.cpp, built on first use into the temporary
-# folder under a name that changes with its source.
-E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-FRAME_READER=${TMPDIR:-/tmp}/tulka-read-frame-$(sha256sum <"$E2E_DIR/read_frame.cpp" | cut -c 1-16)
-read_frame() {
-  if [[ ! -x "$FRAME_READER" ]]; then
-    "${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Werror -o "$FRAME_READER.$$" "$E2E_DIR/read_frame.cpp"
-    mv -f "$FRAME_READER.$$" "$FRAME_READER"
+  local expected=$1 game=$GAME_PID
+  poll_until 20 "a message box" windows_box_says "$expected" || fail "no message box saying '$expected' appeared"
+  # Its end is what is waited for here, not a failure.
+  GAME_PID=""
+  if ! POLL_S=0.5 poll_until 15 "the game's end" windows_box_closed "$game"; then
+    GAME_PID=$game
+    fail "the message box did not close on Return, or the game did not end"
   fi
-  "$FRAME_READER" "$E2E_DIR/flat_colours.txt" "$@"
+  GAME_PID=$game
 }
+windows_box_says() {
+  [[ -n "$(windows_message_box)" ]] && grep -q -- "$1" "$E2E_TMP/stderr"
+}
+windows_box_closed() {
+  game_gone "$1" && return 0
+  local box
+  box=$(GAME_PID=$1 windows_message_box)
+  if [[ -n "$box" ]]; then
+    timeout 2 xdotool windowfocus --sync "$box" 2>/dev/null || true
+    sleep 0.3
+    xdotool key Return 2>/dev/null || true
+  fi
+  return 1
+}
+
+# ---- the game traced ----
 
 # Starts the game under ltrace, which records the calls that release the
 # pack, the picture buffer and the library, and waits for its window.
@@ -407,63 +518,6 @@ read_releases() {
   RELEASED=$(tr -d '(' <<<"$calls" | tr '\n' ' ')
 }
 
-# Starts the Xvfb display of e2e_begin; a test that kills its display calls
-# it again for a fresh one.
-start_xvfb() {
-  rm -f "$E2E_TMP/display"
-  Xvfb -displayfd 5 -screen 0 "${E2E_SCREEN:-800x600x24}" -nolisten tcp -noreset 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  local deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    if [[ -s "$E2E_TMP/display" ]]; then
-      DISPLAY=":$(head -n 1 "$E2E_TMP/display")"
-      export DISPLAY
-      return 0
-    fi
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "no Xvfb display could be started: $(cat "$E2E_TMP/xvfb.log")"
-}
-
-# Waits at most $1 seconds for the game to end, polling every 10 ms, and sets
-# EXIT_STATUS (empty if it still runs) and ELAPSED_MS, counted from
-# $SIGNAL_SENT_NS. A game that does not end is killed with its group.
-SIGNAL_SENT_NS=0
-ELAPSED_MS=0
-# shellcheck disable=SC2034 # a result, read by the scripts that source this file
-wait_for_end_within() {
-  local deadline_ns=$(($(date +%s%N) + $1 * 1000000000))
-  EXIT_STATUS=""
-  while (($(date +%s%N) < deadline_ns)); do
-    if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      ELAPSED_MS=$((($(date +%s%N) - SIGNAL_SENT_NS) / 1000000))
-      EXIT_STATUS=0
-      # Quietly: the shell would name the signal that ended the game.
-      { wait "$GAME_PID" || EXIT_STATUS=$?; } 2>/dev/null
-      GAME_PID=""
-      return 0
-    fi
-    sleep 0.01
-  done
-  ELAPSED_MS=$((($(date +%s%N) - SIGNAL_SENT_NS) / 1000000))
-  kill -9 -- "-$GAME_PID" 2>/dev/null || true
-  wait "$GAME_PID" 2>/dev/null || true
-  GAME_PID=""
-}
-
-# From the start of a new game process to one of its screens: title, play
-# or game_over (flat pack).
-reach_screen() {
-  TITLES_SEEN=0  # a new process each time
-  if [[ "$1" == title ]]; then
-    wait_for_title 20
-    return 0
-  fi
-  leave_title 20
-  [[ "$1" == play ]] || end_game
-}
-
 # Starts openbox on the test's display and waits until it manages windows;
 # it is stopped at exit.
 WM_PID=""
@@ -471,11 +525,10 @@ start_window_manager() {
   openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
   WM_PID=$!
   E2E_AT_EXIT+=(stop_window_manager)
-  local deadline=$((SECONDS + 10))
-  until wmctrl -m >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "the window manager did not start: $(cat "$E2E_TMP/wm.log")"
-    sleep 0.1
-  done
+  poll_until 10 "the window manager" window_manager_up || fail "the window manager did not start: $(cat "$E2E_TMP/wm.log")"
+}
+window_manager_up() {
+  wmctrl -m >/dev/null 2>&1
 }
 stop_window_manager() {
   if [[ -n "$WM_PID" ]]; then

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Builds a pack of flat colours for the end-to-end tests, so that one pixel
 # of a screenshot tells which picture, cell or state was drawn there. The
-# colours are those of flat_colours.txt; the pictures are packed in the order
-# and under the names of the game's own pack list, assets/pack.txt, as the
-# game's pack is.
-# Usage: make_flat_pack.sh OUTPUT.dat
-source "$(dirname "$0")/lib.sh"
+# build hands it the colours of flat_colours.txt; the pictures are packed in
+# the order and under the names of the game's own pack list, assets/pack.txt,
+# as the game's pack is.
+# Usage: make_flat_pack.sh OUTPUT.dat NAME=R,G,B...
+set -euo pipefail
 out=$(realpath -m "$1")
+shift
+declare -A FLAT
+for colour in "$@"; do
+  FLAT[${colour%%=*}]=${colour#*=}
+done
 pack_list="$(dirname "$0")/../../assets/pack.txt"
 dir=$(mktemp -d)
-# Through lib.sh's exit handler, which also says where a failure stopped us.
-remove_dir() { rm -rf "$dir"; }
-E2E_AT_EXIT+=(remove_dir)
+trap 'rm -rf "$dir"' EXIT
 mask='rgb(255,0,255)'
 
 picture() {  # picture STEM: where to write the picture of the entry PIC_STEM or SHEET_STEM

@@ -7,6 +7,7 @@
 # the keys and the library's keyboard driver turns them into the close
 # request itself: on the title and in play, again and again, since the
 # close was once lost in 2 tries of 12.
+# e2e: alone, since it times each close against a limit of a second.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 CLOSE_LIMIT_MS=1000

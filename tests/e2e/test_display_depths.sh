@@ -10,9 +10,8 @@ MASK=255,0,255
 # shows the backdrop at (bx, by) around its dot.
 check_masks() {  # check_masks WHERE BX BY PX PY
   local n
-  # One screenshot, counted here: a text dump of the whole window is slow.
-  timeout 10 import -window "$GAME_WINDOW" -depth 8 "ppm:$E2E_TMP/frame.ppm" || fail "no screenshot"
-  n=$(read_frame count "$MASK" 0 0 496 540 <"$E2E_TMP/frame.ppm")
+  grab "$E2E_TMP/frame.ppm"
+  n=$(probe_frame "$E2E_TMP/frame.ppm" count "$MASK" 0 0 "$WINDOW_W" "$WINDOW_H")
   ((n == 0)) || fail "$1 at depth $E2E_DEPTH: $n pixels of the mask colour"
   local backdrop
   backdrop=$(pixel "$2" "$3")

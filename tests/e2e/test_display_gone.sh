@@ -4,6 +4,7 @@
 # connection; with a SIGTERM arriving while the X server is being killed, it
 # ends within a second every time, never hangs and never aborts. Each try
 # has a display of its own.
+# e2e: alone, since it times each end against a limit of a second.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 TRIES=${DISPLAY_GONE_TRIES:-20}

@@ -4,6 +4,7 @@
 # the main thread allocates exactly as often as the library's own calls of
 # those passes do when made alone. FRAME_ALLOCATIONS names the test program
 # (ctest sets it); a sanitizer build has none, and the test is skipped.
+# e2e: plain build, since a sanitizer brings an allocator of its own.
 source "$(dirname "$0")/lib.sh"
 PACK=$2
 program=${FRAME_ALLOCATIONS:-}

@@ -7,7 +7,6 @@
 # one line makes it.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1
-LINE_LIMIT=60
 e2e_begin
 # The game starts in a folder whose path is longer than any line of the box.
 deep=$E2E_TMP/a-folder-with-a-long-name/another-folder-below-it/and-one-more-below-that
@@ -47,7 +46,7 @@ line=$(sed -n 's/^tulka: //p' "$E2E_TMP/stderr")
   fail "the box does not show all of the message: '$text' for '$line'"
 longest=0
 while IFS= read -r shown_line; do
-  ((${#shown_line} <= LINE_LIMIT)) || fail "a line of ${#shown_line} characters in the box: '$shown_line'"
+  ((${#shown_line} <= MESSAGE_LINE_LIMIT)) || fail "a line of ${#shown_line} characters in the box: '$shown_line'"
   ((${#shown_line} > longest)) && longest=${#shown_line}
 done <<<"$text"
 screenshot_root=$E2E_TMP/message_box.png

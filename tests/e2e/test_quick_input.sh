@@ -5,21 +5,26 @@
 # P plays again and Q quits with status 0. A game started after a long
 # title begins fresh: mines 5, and no marcher deeper than the fastest could
 # have come since the click.
+# e2e: alone, since it clicks falling marchers, each click within a fifth of a
+# second of the frame it aimed by.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 e2e_begin
 GIVE_UP=$((SECONDS + 100))
 FRAME="$E2E_TMP/frame.ppm"
-BODIES=("${FLAT[marcher_0]}" "${FLAT[marcher_1]}" "${FLAT[marcher_2]}" "${FLAT[marcher_3]}")
 # Long enough for the slowest marcher to cross the field: a game that played
 # the title's time out would have lost a mine.
 LONG_TITLE=${LONG_TITLE:-10}
-# The fastest marcher: 1.1 pixels a tick, 100 ticks a second.
-FASTEST_PER_SECOND=110
 declare -A TRIED=() ACTED=()
 lost=0
 
 time_left() { ((SECONDS < GIVE_UP)) || fail "out of time"; }
+
+# Reads the panel; whether it shows another score or combo than given.
+panel_changed() {  # panel_changed SCORE COMBO
+  read_panel
+  ((SCORE != $1 || COMBO != $2))
+}
 
 # Tallies one quick input, by what it was: acted or lost.
 tally() {  # tally ACTED WHAT
@@ -61,26 +66,22 @@ key_through() {  # key_through KEY PIXEL_Y COLOUR WHAT
 # that drops the combo to 0. A miss at combo 0 changes nothing that can be
 # seen, and is tried again without a tally.
 kill_quickly() {  # kill_quickly KILLS
-  local kills=0 found left top before_score before_combo deadline
+  local kills=0 found left top before_score before_combo
   for ((try = 0; kills < $1 && try < 40; ++try)); do
     time_left
-    timeout "$IMPORT_TIMEOUT" import -window "$GAME_WINDOW" -depth 8 "ppm:$FRAME"
-    found=$(read_frame marcher <"$FRAME")
+    grab "$FRAME"
+    found=$(probe_frame "$FRAME" marcher || true)
     if [[ -z "$found" ]]; then
       sleep 0.05
       continue
     fi
-    read -r SCORE COMBO MINES <<<"$(read_frame panel <"$FRAME")"
-    before_score=$SCORE before_combo=$COMBO
     read -r left top <<<"$found"
     quick_click 1 $((left + 13)) $((top + 23))
+    # The panel as it was when the marcher was found.
+    read -r SCORE COMBO MINES <<<"$(probe_frame "$FRAME" panel)"
+    before_score=$SCORE before_combo=$COMBO
     # The panel changes within a frame or two; a loaded machine may take longer.
-    deadline=$((SECONDS + 2))
-    read_panel
-    while ((SCORE == before_score && COMBO == before_combo && SECONDS < deadline)); do
-      sleep 0.05
-      read_panel
-    done
+    poll_until 2 "the panel" panel_changed "$before_score" "$before_combo" || true
     if ((SCORE == before_score + 1 && COMBO == before_combo + 1)); then
       tally 1 "click on a marcher"
       kills=$((kills + 1))
@@ -113,12 +114,10 @@ for ((round = 1; round <= ROUNDS; ++round)); do
   if ((round == ROUNDS)); then
     read_panel
     # Marchers enter above the field; none can be lower than this yet.
-    reach=$(((${EPOCHREALTIME/./} - ${clicked_at/./}) * FASTEST_PER_SECOND / 1000000 + 1))
-    ((reach < 480)) || fail "the screenshot came too late to tell: $reach"
-    deep=0
-    for body in "${BODIES[@]}"; do
-      deep=$((deep + $(read_frame count "$body" 0 "$reach" 480 $((480 - reach)) <"$FRAME")))
-    done
+    reach=$(((${EPOCHREALTIME//[!0-9]/} - ${clicked_at//[!0-9]/}) * FASTEST_MARCHER_CENTIPX_PER_TICK * TICKS_PER_SECOND /
+      100000000 + 1))
+    ((reach < FIELD_SIZE)) || fail "the screenshot came too late to tell: $reach"
+    deep=$(probe_frame "$FRAME" marcher_pixels 0 "$reach" "$FIELD_SIZE" $((FIELD_SIZE - reach)))
     cp "$FRAME" "$E2E_TMP/after_long_title.ppm"
     echo "first frame after a ${LONG_TITLE} s title: mines $MINES, marcher pixels below row $reach: $deep"
     [[ "$MINES" == 5 ]] || fail "a game after a long title starts with mines $MINES"

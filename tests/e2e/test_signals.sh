@@ -8,6 +8,7 @@
 # SIGABRT, SIGQUIT, and SIGBUS, which the library never took) ends the game
 # by itself, at once, with no word from the library: the default action, so
 # a crash report points at the fault.
+# e2e: alone, since it times each signal's end against a limit of a second.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 END_LIMIT_MS=1000

@@ -3,6 +3,8 @@
 # for the next, and Q at the end. Peak memory after the last game must stay
 # within 1 MiB of its value after game 10, and the game must exit 0.
 # SOAK_GAMES sets the number of games (at least 11; default 30).
+# e2e: plain build, since AddressSanitizer holds freed memory back and the peaks
+# would say nothing.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 GAMES=${SOAK_GAMES:-30}

@@ -7,15 +7,8 @@
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 STOP_S=12
-# The frame loop's bound, and the fastest marcher (0.5 + 9/15 pixels a
-# tick), in hundredths of a pixel.
-MAX_TICKS_PER_PASS=50
-FASTEST_CENTIPX_PER_TICK=110
-TICKS_PER_S=100
 # A tick or two counted while a stop or a continue reached the game.
 SLACK_TICKS=2
-MARCHERS=(marcher_0 marcher_1 marcher_2 marcher_3)
-FIELD_H=480
 e2e_begin
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -41,14 +34,12 @@ kill -s STOP "$GAME_PID"
 ran_ms=$((ran_ms + $(now_ms) - continued))
 
 read_panel
-ticks=$((ran_ms * TICKS_PER_S / 1000 + MAX_TICKS_PER_PASS + SLACK_TICKS))
+ticks=$((ran_ms * TICKS_PER_SECOND / 1000 + MAX_TICKS_PER_PASS + SLACK_TICKS))
 # A marcher starts just above the field, its bottom edge on the top one.
-deepest=$(((ticks * FASTEST_CENTIPX_PER_TICK + 99) / 100))
+deepest=$(((ticks * FASTEST_MARCHER_CENTIPX_PER_TICK + 99) / 100))
 below=0
-if ((deepest < FIELD_H)); then
-  for name in "${MARCHERS[@]}"; do
-    below=$((below + $(count_colour 0 "$deepest" "$FIELD_H" $((FIELD_H - deepest)) "${FLAT[$name]}")))
-  done
+if ((deepest < FIELD_SIZE)); then
+  below=$(probe_frame "$E2E_TMP/frame.ppm" marcher_pixels 0 "$deepest" "$FIELD_SIZE" $((FIELD_SIZE - deepest)))
 fi
 echo "stopped ${STOP_S} s after running $ran_ms ms in all: Mines $MINES, marcher pixels below y $deepest: $below"
 kill -s CONT "$GAME_PID"

@@ -6,6 +6,8 @@
 # the game, Q quits with 0; a second run quits with 0 from the close button
 # of the frame that the compositor draws. Whether Xwayland locked the
 # pointer is read from the compositor's protocol log and printed.
+# e2e: alone, since it clicks a falling marcher, the click within a fifth of a
+# second of the frame it aimed by.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 if ! command -v weston >/dev/null || ! command -v Xwayland >/dev/null; then
@@ -35,30 +37,46 @@ WESTON_PID=$!
 # weston names the X display that its Xwayland will serve, then waits for
 # a client to start it.
 WAYLAND_X=""
-deadline=$((SECONDS + 30))
-while ((SECONDS < deadline)); do
+xwayland_named() {
   WAYLAND_X=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$LOG" 2>/dev/null | head -n 1 || true)
-  [[ -n "$WAYLAND_X" ]] && break
+  [[ -n "$WAYLAND_X" ]] && return 0
   kill -0 "$WESTON_PID" 2>/dev/null || fail "weston ended: $(tail -n 5 "$E2E_TMP/weston.out")"
-  sleep 0.1
-done
-[[ -n "$WAYLAND_X" ]] || fail "weston started no Xwayland display"
+  return 1
+}
+poll_until 30 "Xwayland" xwayland_named || fail "weston started no Xwayland display"
 read -r WX WY < <(xwininfo -root -tree | sed -n 's/.*"Weston Compositor[^)]*)  *[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\).*/\1 \2/p' | head -n 1)
 [[ -n "$WX" ]] || fail "no weston window on the outer display"
 
 # The game's window is placed by the compositor: the game's pixels are read
 # from the outer display at its place there, and the pointer moved there.
 OX=0 OY=0
-pixel() {
-  timeout "$IMPORT_TIMEOUT" import -window root -crop "1x1+$((OX + $1))+$((OY + $2))" -depth 8 txt:- 2>/dev/null |
-    sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+move_words() { MOVE=(mousemove "$((OX + $1))" "$((OY + $2))"); }
+
+# Reads the place of the game's window in the compositor's output; whether
+# the title shows there.
+title_shown_in_place() {
+  local geometry
+  geometry=$(DISPLAY=$WAYLAND_X xwininfo -id "$GAME_WINDOW" 2>/dev/null |
+    sed -n 's/.*Absolute upper-left \([XY]\): *\([0-9-]*\)/\2/p' | tr '\n' ' ' || true)
+  read -r OX OY <<<"$geometry"
+  OX=$((WX + ${OX:-0})) OY=$((WY + ${OY:-0}))
+  PROBE_SOURCE=root+$OX+$OY
+  title_shown
 }
-count_colour() {
-  timeout "$IMPORT_TIMEOUT" import -window root -crop "$3x$4+$((OX + $1))+$((OY + $2))" -depth 8 txt:- 2>/dev/null |
-    grep -c "($5)" || true
+
+# Moves the pointer on the outer display, and waits until the compositor
+# has told a client of it (an enter, a leave or a motion in its protocol
+# log), for at most a second: a move onto a place where the pointer stands
+# already tells nobody.
+move_seen() {  # move_seen X Y
+  local lines
+  lines=$(wc -l <"$LOG")
+  xdotool mousemove "$1" "$2"
+  poll_until 1 "the compositor" pointer_event_since "$lines" || true
 }
-grab() { timeout "$IMPORT_TIMEOUT" import -window root -crop "496x540+$OX+$OY" -depth 8 "ppm:$E2E_TMP/frame.ppm"; }
-point_at() { xdotool mousemove "$((OX + $1))" "$((OY + $2))"; }
+pointer_event_since() {
+  tail -n +"$(($1 + 1))" "$LOG" | grep -q -E 'wl_pointer@[0-9]+\.(enter|leave|motion)\('
+}
 
 # Starts the game on Xwayland and finds its window's place on the outer
 # display. The compositor sees the pointer only once it enters its window:
@@ -67,35 +85,12 @@ start_on_wayland() {
   mkdir -p "$E2E_TMP/run"
   cp "$FLAT_PACK" "$E2E_TMP/run/Tulka.dat"
   DISPLAY=$WAYLAND_X start_game
-  local deadline=$((SECONDS + 30)) window=""
-  while ((SECONDS < deadline)); do
-    window=$(DISPLAY=$WAYLAND_X xdotool search --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null | head -n 1 || true)
-    [[ -n "$window" ]] && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared"
-    sleep 0.1
-  done
-  [[ -n "$window" ]] || fail "the game window did not appear on Xwayland"
+  DISPLAY=$WAYLAND_X poll_until 30 "its window" window_found || fail "the game window did not appear on Xwayland"
   # The compositor places the window after it appears: its place is read
   # until the title shows there.
-  local geometry shown=0
-  deadline=$((SECONDS + 30))
-  while ((SECONDS < deadline)); do
-    geometry=$(DISPLAY=$WAYLAND_X xwininfo -id "$window" 2>/dev/null |
-      sed -n 's/.*Absolute upper-left \([XY]\): *\([0-9-]*\)/\2/p' | tr '\n' ' ' || true)
-    read -r OX OY <<<"$geometry"
-    OX=$((WX + ${OX:-0})) OY=$((WY + ${OY:-0}))
-    if (($(count_colour 25 150 128 8 "$VERSION_INK") >= 60)); then
-      shown=1
-      break
-    fi
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its title showed"
-    sleep 0.2
-  done
-  ((shown)) || fail "the title did not show in the compositor's output"
-  xdotool mousemove $((WX + 790)) $((WY + 630))
-  sleep 0.2
-  xdotool mousemove $((WX + 900)) $((WY + 700))
-  sleep 0.2
+  poll_until 30 "its title" title_shown_in_place || fail "the title did not show in the compositor's output"
+  move_seen $((WX + 790)) $((WY + 630))
+  move_seen $((WX + 900)) $((WY + 700))
   settle_pointer
   point_at 300 380
 }
@@ -105,20 +100,22 @@ start_on_wayland
 echo "game window at $OX,$OY on the outer display"
 hold_click 1 300 380
 wait_for_pixel 5 470 "$FLAT_FIELD" 10
+score_is() {
+  read_panel
+  [[ "$SCORE" == "$1" ]]
+}
 killed=0
 for ((try = 0; try < 30 && !killed; ++try)); do
-  grab
-  found=$(read_frame marcher <"$E2E_TMP/frame.ppm")
+  grab "$E2E_TMP/frame.ppm"
+  found=$(probe_frame "$E2E_TMP/frame.ppm" marcher || true)
   if [[ -z "$found" ]]; then
     sleep 0.1
     continue
   fi
   read -r left top <<<"$found"
   hold_click 1 $((left + 13)) $((top + 23))
-  sleep 0.2
-  grab
-  read -r score _ <<<"$(read_frame panel <"$E2E_TMP/frame.ppm")"
-  [[ "$score" == 2 ]] && killed=1
+  # A miss at combo 0 shows nothing: a second tells it.
+  poll_until 1 "the kill" score_is 2 && killed=1
 done
 ((killed)) || fail "no marcher was killed in 30 tries"
 echo "ok: a marcher killed"
@@ -138,8 +135,7 @@ grep -E 'lock_pointer\(|zwp_locked_pointer_v1@[0-9]*\.(locked|unlocked)\(' "$LOG
 # 2. The close button of the compositor's frame, at the right of its title
 # bar, above the window's top-right corner.
 start_on_wayland
-xdotool mousemove $((OX + 496 - 14)) $((OY - 14))
-sleep 0.2
+move_seen $((OX + WINDOW_W - 14)) $((OY - 14))
 xdotool click 1
 wait_for_exit 10
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after the close button, expected 0"

@@ -4,21 +4,23 @@
 # burst fires shots; Esc shows the game-over screen with the final score and
 # buttons that light under the pointer; play again starts a new game at
 # once; Esc and Q end the program with status 0.
+# e2e: alone, since it clicks falling marchers, each click within a fifth of a
+# second of the frame it aimed by.
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 e2e_begin
 GIVE_UP=$((SECONDS + 90))
+# read_panel keeps its screenshot here.
 FRAME="$E2E_TMP/frame.ppm"
-SHOTS=255,88,88 LOW_BAR=255,150,150 HIGH_BAR=255,30,30
+SHOTS=${INK[shot]} LOW_BAR=${INK[bar]} HIGH_BAR=${INK[full_bar]}
 
-grab() { import -window "$GAME_WINDOW" -depth 8 "ppm:$FRAME"; }
-# Sets SCORE, COMBO and MINES from the digits on the panel of a new screenshot.
-read_panel() {
-  grab
-  read -r SCORE COMBO MINES <<<"$(read_frame panel <"$FRAME")"
-}
 # Pixels of one colour in a rectangle of the last screenshot.
-count_in_frame() { read_frame count "$@" <"$FRAME"; }
+count_in_frame() { probe_frame "$FRAME" count "$@"; }
+# Reads the panel; whether it shows another score or combo than given.
+panel_changed() {  # panel_changed SCORE COMBO
+  read_panel
+  ((SCORE != $1 || COMBO != $2))
+}
 # Rows of the charge bar, in column 488 from the top down to row 480.
 bar_rows() { count_in_frame "$1" 488 0 1 481; }
 time_left() { ((SECONDS < GIVE_UP)) || fail "out of time"; }
@@ -31,8 +33,7 @@ kill_one() {
   local before=$SCORE combo=$((COMBO + 1)) found left top seen=0 sight_until=$((SECONDS + 30))
   for ((try = 0; try < 40; ++try)); do
     time_left
-    grab
-    found=$(read_frame marcher <"$FRAME")
+    found=$(probe marcher || true)
     if [[ -z "$found" ]]; then
       # Marchers may all straddle the right-hand strip for a while, where
       # none is wholly visible: waiting for the next ones is not a try.
@@ -43,15 +44,10 @@ kill_one() {
     fi
     seen=1
     read -r left top <<<"$found"
-    local combo_before=$COMBO until=$((SECONDS + 2))
     hold_click 1 $((left + 13)) $((top + 23))
     # The panel shows a kill or a miss within a frame or two; a miss at
     # combo 0 shows nothing, and is known when the two seconds are out.
-    read_panel
-    while ((SCORE == before && COMBO == combo_before && SECONDS < until)); do
-      sleep 0.05
-      read_panel
-    done
+    poll_until 2 "the panel" panel_changed "$before" "$COMBO" || true
     if ((SCORE > before)); then
       ((COMBO == combo)) || fail "the combo shows $COMBO after a kill, not $combo"
       return 0
@@ -85,9 +81,11 @@ KILLS=2
 # misses, the combo falls to 0, score and charge stay.
 ((COMBO > 0)) || fail "no combo to lose"
 hold_click 1 2 240
-deadline=$((SECONDS + 3))
-read_panel
-while [[ "$COMBO" != 0 ]] && ((SECONDS < deadline)); do read_panel; done
+combo_lost() {
+  read_panel
+  [[ "$COMBO" == 0 ]]
+}
+poll_until 3 "the combo to fall" combo_lost || true
 [[ "$SCORE $COMBO" == "3 0" ]] || fail "after a miss the panel shows '$SCORE $COMBO', not '3 0'"
 (($(bar_rows "$LOW_BAR") == 3)) || fail "a miss changed the charge"
 echo "ok: kills and a miss"
@@ -107,30 +105,27 @@ point_at 240 100
 xdotool mousedown 3
 sleep 0.05
 xdotool mouseup 3
-seen=0
-deadline=$((SECONDS + 3))
-while ((SECONDS < deadline)); do
-  grab
-  if (($(count_in_frame "$SHOTS" 0 0 480 480) >= 4)); then
-    seen=1
-    cp "$FRAME" "$E2E_TMP/burst.ppm"
-    break
-  fi
-done
-((seen)) || fail "no shots were seen after the burst"
+# They are in the air only for a moment: looked for every 10 ms.
+shots_in_the_air() {
+  grab "$FRAME"
+  (($(count_in_frame "$SHOTS" 0 0 480 480) >= 4))
+}
+POLL_S=0.01 poll_until 3 "shots" shots_in_the_air || fail "no shots were seen after the burst"
+cp "$FRAME" "$E2E_TMP/burst.ppm"
 (($(bar_rows "$LOW_BAR") == 2)) || fail "the burst did not take 10 of the charge"
 echo "ok: burst"
 
 # 5. Once the shots are gone the score stands still; Esc shows it on the
 # game-over screen, with 0 for combo and mines.
 point_at 100 440
+# Two frames in a row without a shot.
 quiet=0
-deadline=$((SECONDS + 10))
-while ((quiet < 2)) && ((SECONDS < deadline)); do
-  grab
+shots_gone() {
+  grab "$FRAME"
   if (($(count_in_frame "$SHOTS" 0 0 496 480) == 0)); then quiet=$((quiet + 1)); else quiet=0; fi
-done
-((quiet == 2)) || fail "the shots did not leave the field"
+  ((quiet == 2))
+}
+poll_until 10 "the shots to leave" shots_gone || fail "the shots did not leave the field"
 read_panel
 final=$SCORE
 press_key Escape
@@ -145,8 +140,7 @@ echo "ok: game over with score $final"
 point_at 350 320
 wait_for_pixel 260 305 "${FLAT[again_lit]}"
 [[ "$(pixel 260 355)" == "${FLAT[quit]}" ]] || fail "the quit button is lit while the pointer is on play again"
-grab
-cp "$FRAME" "$E2E_TMP/again_lit.ppm"
+grab "$E2E_TMP/again_lit.ppm"
 point_at 350 370
 wait_for_pixel 260 355 "${FLAT[quit_lit]}"
 [[ "$(pixel 260 305)" == "${FLAT[again]}" ]] || fail "play again stays lit after the pointer left it"

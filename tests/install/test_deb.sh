@@ -6,14 +6,25 @@
 # game through the desktop entry's Exec line from $HOME under Xvfb, sees the
 # title screen and the window class the entry names; removes the package
 # again; and runs Debian's own package test (debian/tests) with autopkgtest.
-# Needs root. Usage: test_deb.sh
+# Needs root.
+# Usage: test_deb.sh [--build-only DIR | --built DIR]
+#   --build-only DIR: only the two builds, into DIR, which is kept (no root
+#   needed; the test command builds ahead so); --built DIR: all the rest, on
+#   the builds in DIR.
 # Whatever fails, the script says what, and on every exit removes the package
-# it installed and its folders.
+# it installed and the folders it made.
 source "$(dirname "$0")/../e2e/lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
+mode=${1:-}
 
-builds=$(mktemp -d /tmp/tulka-deb-test.XXXXXX)
-remove_builds() { rm -rf "$builds"; }
+if [[ -n "$mode" ]]; then
+  builds=$(realpath -m "${2:?test_deb.sh: $mode needs a folder}")
+  mkdir -p "$builds"
+  remove_builds() { :; }
+else
+  builds=$(mktemp -d /tmp/tulka-deb-test.XXXXXX)
+  remove_builds() { rm -rf "$builds"; }
+fi
 INSTALLED=""
 remove_package() {
   if [[ -n "$INSTALLED" ]]; then
@@ -22,13 +33,24 @@ remove_package() {
 }
 E2E_AT_EXIT+=(remove_package remove_builds)
 
-echo "== two package builds, in two folders"
-for folder in one "second/folder"; do
-  mkdir -p "$builds/$folder"
-  (cd "$root" && git ls-files -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$builds/$folder"
-  built=$(bash "$builds/$folder/tools/package.sh") || fail "the package build in $folder failed"
-  tail -n 1 <<<"$built"
-done
+if [[ "$mode" != --built ]]; then
+  echo "== two package builds, in two folders, side by side"
+  # Once here, so that the two builds never both run apt.
+  bash "$root/tools/setup.sh" package
+  folders=(one "second/folder")
+  builders=()
+  for folder in "${folders[@]}"; do
+    mkdir -p "$builds/$folder"
+    (cd "$root" && git ls-files -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$builds/$folder"
+    bash "$builds/$folder/tools/package.sh" >"$builds/$folder.log" 2>&1 &
+    builders+=($!)
+  done
+  for i in "${!folders[@]}"; do
+    wait "${builders[$i]}" || { cat "$builds/${folders[$i]}.log" >&2; fail "the package build in ${folders[$i]} failed"; }
+    tail -n 1 "$builds/${folders[$i]}.log"
+  done
+  [[ "$mode" != --build-only ]] || exit 0
+fi
 deb=$(ls "$builds"/one/build/tulka_*.deb) || fail "the first build left no .deb"
 second=$(ls "$builds"/second/folder/build/tulka_*.deb) || fail "the second build left no .deb"
 cmp "$deb" "$second" || fail "two builds of the package differ"
@@ -94,7 +116,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 (cd "$HOME" && exec setsid sh -c "exec $exec_line") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
 GAME_PID=$!
 wait_for_window
-wait_for_colour 25 150 128 8 255,255,255 40
+wait_for_title 40
 screenshot "$E2E_TMP/installed_title.png"
 echo "the installed game shows its title screen"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")

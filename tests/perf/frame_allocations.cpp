@@ -92,16 +92,11 @@ namespace {
 constexpr int PASSES = 10000;
 // The input changes every so many passes: a click, then a burst.
 constexpr int INPUT_PERIOD = 40;
-constexpr int WHITE = 255;
 
 // A game kept busy: the field full of marchers, shots in flight, charge for
 // bursts, and clicks and bursts from time to time. Ticks per pass vary from
 // 0 to 3, as the frame loop's do.
-struct BusyGame {
-  GameState state{};
-  MarcherSlots marchers{};
-  ShotSlots shots{};
-
+struct BusyGame : GameRecords {
   BusyGame() {
     start_game(state, marchers, shots);
     state.max_marchers = MARCHER_SLOTS;
@@ -143,14 +138,13 @@ void game_over_pass(int n) {
 // panel, from the panel's own table, and the copy to the window.
 void panel_labels_and_copy(int /*n*/) {
   for (const PanelLabel& label : PANEL_LABELS) {
-    textprintf_ex(back_buffer, font, label.x, LABEL_Y, makecol(LABEL_RED, LABEL_GREEN, LABEL_BLUE), -1, "%s",
-                  label.text);
+    textprintf_ex(back_buffer, font, label.x, LABEL_Y, colour(LABEL_COLOUR), -1, "%s", label.text);
   }
   blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 }
 
 void version_and_copy(int /*n*/) {
-  textprintf_ex(back_buffer, font, VERSION_X, VERSION_Y, makecol(WHITE, WHITE, WHITE), -1, "%s", VERSION_TEXT);
+  textprintf_ex(back_buffer, font, VERSION_X, VERSION_Y, colour(VERSION_COLOUR), -1, "%s", VERSION_TEXT);
   blit(back_buffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
 }
 

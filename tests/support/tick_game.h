@@ -5,17 +5,10 @@
 
 #include "play/records.h"
 #include "play/tick.h"
+#include "shell/input_latch.h"
 #include "support/headless.h"
 
-inline constexpr int LEFT = 1;
-inline constexpr int RIGHT = 2;
-inline constexpr int MIDDLE = 4;
-
-struct TickGame {
-  GameState state{};
-  MarcherSlots marchers{};
-  ShotSlots shots{};
-
+struct TickGame : GameRecords {
   TickGame() {
     start_game(state, marchers, shots);
     set_mouse(0, 0, 0);

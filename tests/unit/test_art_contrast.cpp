@@ -13,9 +13,11 @@
 #include <set>
 #include <string>
 
+#include "play/game.h"
 #include "shell/assets.h"
 #include "shell/pack_check.h"
 #include "support/headless.h"
+#include "view/field.h"
 #include "view/panel.h"
 
 namespace {
@@ -99,7 +101,7 @@ TEST_F(ArtPack, LabelsReadOnThePanel) {
     int x;
   };
   constexpr std::array<Label, 4> LABELS{{{"Score:", 5}, {"Combo:", 135}, {"Wave:", 265}, {"Mines:", 410}}};
-  const std::set<int> ink{makecol(255, 199, 199)};
+  const std::set<int> ink{colour(LABEL_COLOUR)};
   double lowest = 21.0;
   for (const Label& label : LABELS) {
     // The whole text box, not only the letters' pixels.
@@ -115,14 +117,14 @@ TEST_F(ArtPack, LabelsReadOnThePanel) {
 TEST_F(ArtPack, VersionReadsOnTheTitle) {
   const char* version = "Version: 1.7.5.8";
   const std::set<int> under = colours_in(picture(PIC_TITLE), 25, 150, text_length(font, version), FONT_H);
-  const double ratio = lowest_contrast({makecol(255, 255, 255)}, under);
+  const double ratio = lowest_contrast({colour(VERSION_COLOUR)}, under);
   EXPECT_GE(ratio, TEXT_CONTRAST);
   report("lowest version contrast", ratio);
 }
 
 TEST_F(ArtPack, ShotsStandOutOnTheField) {
   BITMAP* field = picture(PIC_FIELD);
-  const int shot = makecol(255, 88, 88);
+  const int shot = colour(SHOT_COLOUR);
   int clear = 0;
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 480; ++x) {

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "shell/ending.h"
 #include "shell/globals.h"
@@ -131,6 +133,32 @@ TEST(Ending, CrashSignalsGetTheirDefaultActionsBack) {
       EXPECT_EQ(WEXITSTATUS(status), SURVIVED) << what;
     }
   }
+}
+
+// A signal is taken by whichever thread the system picks, often one of the
+// library's: the handler runs there, and the game's thread must see what it
+// left. ThreadSanitizer runs this one.
+TEST(Ending, ASignalOnAnotherThreadReachesTheGamesThread) {
+  const pid_t child = fork();
+  if (child == 0) {
+    close_requested.store(false);
+    install_ending_handlers();
+    std::thread library_thread([] { raise(SIGTERM); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!close_requested.load() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    library_thread.join();
+    if (!close_requested.load() || ending_signal() != SIGTERM) {
+      _exit(NOT_ASKED);
+    }
+    pass_on_ending_signal();
+    _exit(SURVIVED);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 namespace {
 
 std::string black() { return rgb(0, 0, 0); }
-std::string shot_colour() { return rgb(255, 88, 88); }
-std::string block_colour() { return rgb(50, 50, 255); }
-std::string low_bar() { return rgb(255, 150, 150); }
-std::string high_bar() { return rgb(255, 30, 30); }
+std::string text_of(Rgb c) { return rgb(c.r, c.g, c.b); }
+std::string shot_colour() { return text_of(SHOT_COLOUR); }
+std::string block_colour() { return text_of(CORNER_COLOUR); }
+std::string low_bar() { return text_of(BAR_COLOUR); }
+std::string high_bar() { return text_of(FULL_BAR_COLOUR); }
 
 struct Probe {
   int x;

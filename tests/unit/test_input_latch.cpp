@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "play/game.h"
@@ -15,10 +19,14 @@
 namespace {
 
 int down_flag(int button) {
-  return button == LEFT ? MOUSE_FLAG_LEFT_DOWN : button == RIGHT ? MOUSE_FLAG_RIGHT_DOWN : MOUSE_FLAG_MIDDLE_DOWN;
+  return button == LEFT_BUTTON    ? MOUSE_FLAG_LEFT_DOWN
+         : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_DOWN
+                                  : MOUSE_FLAG_MIDDLE_DOWN;
 }
 int up_flag(int button) {
-  return button == LEFT ? MOUSE_FLAG_LEFT_UP : button == RIGHT ? MOUSE_FLAG_RIGHT_UP : MOUSE_FLAG_MIDDLE_UP;
+  return button == LEFT_BUTTON    ? MOUSE_FLAG_LEFT_UP
+         : button == RIGHT_BUTTON ? MOUSE_FLAG_RIGHT_UP
+                                  : MOUSE_FLAG_MIDDLE_UP;
 }
 
 // One step of a sequence. The library changes mouse_b and then reports the
@@ -82,44 +90,53 @@ void play(const Sequence& s) {
 
 TEST(InputLatch, PressesBetweenTicksAgainstTheTick) {
   const Sequence sequences[] = {
-      {"press and release between two ticks", {press(LEFT), release(LEFT), TICK, TICK}, 1, 0},
-      {"press held over many ticks", {press(LEFT), TICK, TICK, TICK, release(LEFT), TICK, TICK}, 1, 0},
-      {"press before a tick, release after it", {press(LEFT), TICK, release(LEFT), TICK}, 1, 0},
-      {"right press and release, charge above 10", {press(RIGHT), release(RIGHT), TICK, TICK}, 0, 1},
+      {"press and release between two ticks", {press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, TICK}, 1, 0},
+      {"press held over many ticks", {press(LEFT_BUTTON), TICK, TICK, TICK, release(LEFT_BUTTON), TICK, TICK}, 1, 0},
+      {"press before a tick, release after it", {press(LEFT_BUTTON), TICK, release(LEFT_BUTTON), TICK}, 1, 0},
+      {"right press and release, charge above 10", {press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK, TICK}, 0, 1},
       {"two quick right clicks between ticks",
-       {press(RIGHT), release(RIGHT), press(RIGHT), release(RIGHT), TICK},
+       {press(RIGHT_BUTTON), release(RIGHT_BUTTON), press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK},
        0,
        1},
       // One tick acts on one press: the second is within 10 ms of the
       // first, closer than anyone clicks on purpose.
       {"two quick clicks between two ticks",
-       {press(LEFT), release(LEFT), press(LEFT), release(LEFT), TICK, TICK},
+       {press(LEFT_BUTTON), release(LEFT_BUTTON), press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, TICK},
        1,
        0},
-      {"quick clicks in two tick gaps", {press(LEFT), release(LEFT), TICK, press(LEFT), release(LEFT), TICK}, 2, 0},
+      {"quick clicks in two tick gaps",
+       {press(LEFT_BUTTON), release(LEFT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK},
+       2,
+       0},
       {"left and right together between ticks: left wins",
-       {press(LEFT), press(RIGHT), release(RIGHT), release(LEFT), TICK, TICK},
+       {press(LEFT_BUTTON), press(RIGHT_BUTTON), release(RIGHT_BUTTON), release(LEFT_BUTTON), TICK, TICK},
        1,
        0},
-      {"right tapped while left held", {press(LEFT), TICK, press(RIGHT), release(RIGHT), TICK, TICK}, 1, 0},
-      {"left tapped while right held", {press(RIGHT), TICK, press(LEFT), release(LEFT), TICK}, 0, 1},
-      {"middle click", {press(MIDDLE), release(MIDDLE), TICK}, 0, 0},
+      {"right tapped while left held",
+       {press(LEFT_BUTTON), TICK, press(RIGHT_BUTTON), release(RIGHT_BUTTON), TICK, TICK},
+       1,
+       0},
+      {"left tapped while right held",
+       {press(RIGHT_BUTTON), TICK, press(LEFT_BUTTON), release(LEFT_BUTTON), TICK},
+       0,
+       1},
+      {"middle click", {press(MIDDLE_BUTTON), release(MIDDLE_BUTTON), TICK}, 0, 0},
       {"held, then released and pressed again before the next tick",
-       {press(LEFT), TICK, release(LEFT), press(LEFT), TICK, TICK},
+       {press(LEFT_BUTTON), TICK, release(LEFT_BUTTON), press(LEFT_BUTTON), TICK, TICK},
        2,
        0},
       // The callback and mouse_b are updated one after the other; a tick
       // may fall between them either way round.
       {"tick sees mouse_b before the event",
-       {held_unreported(LEFT), TICK, late_event(LEFT), TICK, release(LEFT), TICK},
+       {held_unreported(LEFT_BUTTON), TICK, late_event(LEFT_BUTTON), TICK, release(LEFT_BUTTON), TICK},
        1,
        0},
       {"tick sees the event before mouse_b",
-       {late_event(LEFT), TICK, held_unreported(LEFT), TICK, release(LEFT), TICK},
+       {late_event(LEFT_BUTTON), TICK, held_unreported(LEFT_BUTTON), TICK, release(LEFT_BUTTON), TICK},
        1,
        0},
       {"a quick click after a counted held press",
-       {held_unreported(LEFT), TICK, release(LEFT), press(LEFT), release(LEFT), TICK},
+       {held_unreported(LEFT_BUTTON), TICK, release(LEFT_BUTTON), press(LEFT_BUTTON), release(LEFT_BUTTON), TICK},
        2,
        0},
       {"no press", {TICK, TICK}, 0, 0},
@@ -137,7 +154,7 @@ TEST(InputLatch, AButtonHeldFromTheScreenBeforeCountsOnceThenQuickClicksCount) {
   g.place(0, 100, 200);
   g.place(1, 100, 200);
   g.freeze_spawns();
-  set_mouse(LEFT, 110, 215);  // its press was reported, and dropped, long ago
+  set_mouse(LEFT_BUTTON, 110, 215);  // its press was reported, and dropped, long ago
   for (int i = 0; i < 5; ++i) {
     simulate_tick(g.state, g.marchers, g.shots);
   }
@@ -185,6 +202,41 @@ TEST(InputLatch, TheStartOfAGameDropsTheBacklogAndOldPresses) {
   on_tick();
   on_tick();
   EXPECT_EQ(take_all_ticks(), 2);
+}
+
+// The library calls the callbacks on its input thread while the game's
+// thread takes the presses: each quick click and key press made after the
+// last was taken is taken once. ThreadSanitizer runs this one.
+TEST(InputLatch, PressesFromTheInputThreadAreEachTakenOnce) {
+  constexpr int PRESSES = 2000;
+  TickGame g;  // a clean latch
+  std::atomic<int> taken{0};
+  std::atomic<bool> stop{false};
+  std::thread input([&taken, &stop] {
+    for (int i = 0; i < PRESSES && !stop.load(); ++i) {
+      while (taken.load() < i && !stop.load()) {
+        std::this_thread::yield();
+      }
+      on_mouse_event(MOUSE_FLAG_LEFT_DOWN);
+      on_mouse_event(MOUSE_FLAG_LEFT_UP);
+      on_key_event(KEY_ESC);
+      on_key_event(KEY_ESC | 0x80);
+    }
+  });
+  int clicks = 0;
+  int keys = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (taken.load() < PRESSES && std::chrono::steady_clock::now() < deadline) {
+    clicks += take_button_presses() == LEFT_BUTTON ? 1 : 0;
+    keys += take_key_press(KEY_ESC) ? 1 : 0;
+    taken.store(std::min(clicks, keys));
+  }
+  stop.store(true);
+  input.join();
+  EXPECT_EQ(clicks, PRESSES);
+  EXPECT_EQ(keys, PRESSES);
+  EXPECT_EQ(take_button_presses(), 0);
+  EXPECT_FALSE(take_key_press(KEY_ESC));
 }
 
 }  // namespace

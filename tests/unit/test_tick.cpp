@@ -62,7 +62,7 @@ TEST(TickSpawn, MaxMarchersPastOneHundredWithEverySlotLive) {
   g.tick(0, 0, 0);
   EXPECT_EQ(g.state.live_count, 100);
   // A kill frees slot 0; the next tick spawns into it and no further.
-  g.tick(LEFT, 0 + 10, 20);
+  g.tick(LEFT_BUTTON, 0 + 10, 20);
   EXPECT_EQ(g.marchers[0].dying, 1);
   EXPECT_EQ(g.state.live_count, 99);
   g.tick(0, 0, 0);
@@ -172,17 +172,20 @@ struct EdgeCase {
 
 TEST(TickMouse, PressEdges) {
   const EdgeCase cases[] = {
-      {"left press", {LEFT}, 1, 0},
-      {"held left acts once", {LEFT, LEFT, LEFT}, 1, 0},
-      {"release and press again", {LEFT, 0, LEFT}, 2, 0},
-      {"right press", {RIGHT}, 0, 1},
-      {"held right acts once", {RIGHT, RIGHT}, 0, 1},
-      {"both in one tick: left wins, right lost", {LEFT | RIGHT, LEFT | RIGHT, RIGHT}, 1, 0},
-      {"right added while left held", {LEFT, LEFT | RIGHT}, 1, 0},
-      {"left added while right held", {RIGHT, LEFT | RIGHT}, 0, 1},
-      {"middle held, then left", {MIDDLE, MIDDLE | LEFT}, 0, 0},
-      {"middle, release, left", {MIDDLE, 0, LEFT}, 1, 0},
-      {"middle press changes nothing", {MIDDLE}, 0, 0},
+      {"left press", {LEFT_BUTTON}, 1, 0},
+      {"held left acts once", {LEFT_BUTTON, LEFT_BUTTON, LEFT_BUTTON}, 1, 0},
+      {"release and press again", {LEFT_BUTTON, 0, LEFT_BUTTON}, 2, 0},
+      {"right press", {RIGHT_BUTTON}, 0, 1},
+      {"held right acts once", {RIGHT_BUTTON, RIGHT_BUTTON}, 0, 1},
+      {"both in one tick: left wins, right lost",
+       {LEFT_BUTTON | RIGHT_BUTTON, LEFT_BUTTON | RIGHT_BUTTON, RIGHT_BUTTON},
+       1,
+       0},
+      {"right added while left held", {LEFT_BUTTON, LEFT_BUTTON | RIGHT_BUTTON}, 1, 0},
+      {"left added while right held", {RIGHT_BUTTON, LEFT_BUTTON | RIGHT_BUTTON}, 0, 1},
+      {"middle held, then left", {MIDDLE_BUTTON, MIDDLE_BUTTON | LEFT_BUTTON}, 0, 0},
+      {"middle, release, left", {MIDDLE_BUTTON, 0, LEFT_BUTTON}, 1, 0},
+      {"middle press changes nothing", {MIDDLE_BUTTON}, 0, 0},
       {"nothing", {0, 0}, 0, 0},
   };
   for (const EdgeCase& c : cases) {
@@ -238,7 +241,7 @@ TEST(TickClick, HitBoxBoundsAreStrict) {
     g.freeze_spawns();
     g.state.combo = 3;
     g.state.charge = 7;
-    g.tick(LEFT, c.px, c.py);
+    g.tick(LEFT_BUTTON, c.px, c.py);
     const std::string where = "marcher at " + std::to_string(c.mx) + "," + std::to_string(c.my) + " pointer at " +
                               std::to_string(c.px) + "," + std::to_string(c.py);
     EXPECT_EQ(g.marchers[0].live, c.hit ? 0 : 1) << where;
@@ -253,7 +256,7 @@ TEST(TickClick, KilledMarcherIsParkedDyingAndCannotBeHitAgain) {
   g.place(3, 100, 200);
   g.place(4, 300, 200);
   g.state.max_marchers = 2;
-  g.tick(LEFT, 110, 215);
+  g.tick(LEFT_BUTTON, 110, 215);
   const Marcher& m = g.marchers[3];
   EXPECT_EQ(m.x, 500.0F);
   EXPECT_EQ(m.y, 500.0F);
@@ -264,10 +267,10 @@ TEST(TickClick, KilledMarcherIsParkedDyingAndCannotBeHitAgain) {
   // Its old place and its parking place are both empty now.
   g.state.max_marchers = 1;
   g.tick(0, 0, 0);
-  g.tick(LEFT, 110, 215);
+  g.tick(LEFT_BUTTON, 110, 215);
   EXPECT_EQ(g.state.combo, 0);
   g.tick(0, 0, 0);
-  g.tick(LEFT, 510, 515);
+  g.tick(LEFT_BUTTON, 510, 515);
   EXPECT_EQ(g.state.score, 2);
 }
 
@@ -277,12 +280,12 @@ TEST(TickClick, OverlappingMarchersLoseTheLowerSlotFirst) {
   g.place(5, 100, 200);  // above and left of slot 2, still under the pointer
   g.place(7, 107, 205);
   g.freeze_spawns();
-  g.tick(LEFT, 110, 215);
+  g.tick(LEFT_BUTTON, 110, 215);
   EXPECT_EQ(g.marchers[2].live, 0);
   EXPECT_EQ(g.marchers[5].live, 1);
   EXPECT_EQ(g.marchers[7].live, 1);
   g.tick(0, 110, 215);
-  g.tick(LEFT, 110, 215);
+  g.tick(LEFT_BUTTON, 110, 215);
   EXPECT_EQ(g.marchers[5].live, 0);
   EXPECT_EQ(g.marchers[7].live, 1);
   EXPECT_EQ(g.state.combo, 2);
@@ -293,7 +296,7 @@ TEST(TickClick, AMarcherSpawnedThisTickHasMovedWhenClicked) {
   rng::srand(1);
   TickGame g;
   // x 42, y -30 + 0.9666667: row 0 is inside the box only after the move.
-  g.tick(LEFT, 50, 0);
+  g.tick(LEFT_BUTTON, 50, 0);
   EXPECT_EQ(g.state.score, 2);
   EXPECT_EQ(g.marchers[0].dying, 1);
 }
@@ -314,7 +317,7 @@ TEST(TickBurst, PriceIsMoreThanTenAndBurstsLeaveComboAlone) {
     g.freeze_spawns();
     g.state.charge = c.charge;
     g.state.combo = 6;
-    g.tick(RIGHT, 240, 240);
+    g.tick(RIGHT_BUTTON, 240, 240);
     EXPECT_EQ(g.state.charge, c.charge_after) << c.charge;
     EXPECT_EQ(g.live_shots(), c.shots) << c.charge;
     EXPECT_EQ(g.state.combo, 6) << c.charge;
@@ -363,7 +366,7 @@ TEST(TickBurst, GroupWalkOverSlotsZeroToNinetyThree) {
       g.place_shot(slot, 10, 10, 0, 0);
     }
     g.state.charge = 11;
-    g.tick(RIGHT, 240, 250);
+    g.tick(RIGHT_BUTTON, 240, 250);
     EXPECT_EQ(g.state.charge, 1) << c.name;  // paid even when nothing could be written
 
     // Expected: a group's shot has made its first step from the pointer; any
@@ -501,7 +504,7 @@ TEST(TickShots, ABurstFliesAndHitsInTheTickItIsFired) {
   g.freeze_spawns();
   g.state.charge = 11;
   g.state.combo = 2;
-  g.tick(RIGHT, 110, 215);
+  g.tick(RIGHT_BUTTON, 110, 215);
   // Shot 0 takes the marcher; shot 1 finds nothing left and flies on.
   EXPECT_EQ(g.marchers[0].live, 0);
   EXPECT_EQ(g.shots[0].live, 0);
@@ -522,7 +525,7 @@ void kill_one(TickGame& g, Kill how) {
       Marcher{.x = 100, .y = 200, .speed = 0, .dying = 0, .live = 1, .kind = 0, .frame = 1, .frame_timer = 3};
   if (how == Kill::CLICK) {
     g.tick(0, 0, 0);
-    g.tick(LEFT, 110, 215);
+    g.tick(LEFT_BUTTON, 110, 215);
   } else {
     g.place_shot(0, 110, 215, 0, STILL);
     g.tick(0, 0, 0);
@@ -580,7 +583,7 @@ TEST(TickGrowth, ThresholdsPerKindOfKill) {
 void busy_game(TickGame& g, int ticks) {
   for (int t = 0; t < ticks; ++t) {
     const int phase = t % 40;
-    const int buttons = phase < 3 ? LEFT : (phase >= 20 && phase < 23 ? RIGHT : 0);
+    const int buttons = phase < 3 ? LEFT_BUTTON : (phase >= 20 && phase < 23 ? RIGHT_BUTTON : 0);
     g.state.charge += phase == 19 ? 10 : 0;  // enough for every other burst
     const Marcher& m = g.marchers[t % 3];
     g.tick(buttons, static_cast<int>(m.x) + 13, static_cast<int>(m.y + m.speed) + 15);
@@ -605,7 +608,7 @@ TEST(TickPurity, KeepsNoStateBetweenGames) {
   busy_game(first, 3000);
   TickGame between;  // left with a button held and a burst in flight
   between.state.charge = 20;
-  between.tick(RIGHT, 240, 240);
+  between.tick(RIGHT_BUTTON, 240, 240);
   rng::srand(5);
   TickGame second;
   second.place(0, 100, 100);

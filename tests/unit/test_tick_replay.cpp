@@ -185,7 +185,7 @@ TEST(TickReplay, RecordedInputGivesTheGoldenRecords) {
       if (tick == 38) {
         // The first press, at (55, 21): slot 0 has moved 38 times to y 6.73,
         // so its box is x 44 to 66 and y 6.73 to 36.73.
-        ASSERT_EQ(run.buttons, LEFT);
+        ASSERT_EQ(run.buttons, LEFT_BUTTON);
         ASSERT_EQ(run.x, 55);
         ASSERT_EQ(run.y, 21);
         EXPECT_EQ(g.marchers[0].dying, 1);

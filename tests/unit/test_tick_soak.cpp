@@ -49,16 +49,16 @@ class RandomHand {
   int pick_buttons() {
     const int roll = pick(0, 99);
     if (roll < 60) {
-      return LEFT;
+      return LEFT_BUTTON;
     }
     if (roll < 85) {
-      return RIGHT;
+      return RIGHT_BUTTON;
     }
     if (roll < 90) {
-      return LEFT | RIGHT;
+      return LEFT_BUTTON | RIGHT_BUTTON;
     }
     if (roll < 95) {
-      return MIDDLE;
+      return MIDDLE_BUTTON;
     }
     return pick(1, 7);
   }

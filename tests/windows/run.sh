@@ -12,6 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 linux_pack=${1:-}
 build=$root/build-windows
+# The native build with the pack and the screen probe (tools/windows.sh).
+host=${TULKA_WINDOWS_HOST:-$build/host}
 passed=0
 scratch=$(mktemp -d /tmp/tulka-windows-test.XXXXXX)
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -135,8 +137,8 @@ e2e() {  # e2e WHAT EXE SCRIPT [VAR=VALUE...]
   local log=$scratch/e2e.log
   wineserver -k 2>/dev/null || true
   wineserver -w
-  if ! env E2E_RUNNER=wine "$@" bash "$root/tests/$script" "$program" "$build/host/Tulka.dat" \
-    "$build/game/tests/flat/Tulka.dat" >"$log" 2>&1; then
+  if ! env E2E_RUNNER=wine SCREEN_PROBE="$host/tests/screen/screen_probe" "$@" bash "$root/tests/$script" \
+    "$program" "$host/Tulka.dat" "$build/game/tests/flat/Tulka.dat" >"$log" 2>&1; then
     cat "$log"
     fail "$what"
   fi

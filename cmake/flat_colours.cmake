@@ -1,0 +1,46 @@
+# The flat test pack's colours, tests/e2e/flat_colours.txt, read once here:
+# FLAT_COLOURS lists them as NAME=R,G,B for the script that paints the pack
+# (tests/e2e/make_flat_pack.sh), and generated/flat_colours.h holds them for
+# the programs that read its frames (the screen probe, the start-up probe).
+set(FLAT_COLOURS_FILE ${PROJECT_SOURCE_DIR}/tests/e2e/flat_colours.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FLAT_COLOURS_FILE})
+file(STRINGS ${FLAT_COLOURS_FILE} flat_lines REGEX "^[^#]")
+set(FLAT_COLOURS "")
+set(flat_values "")
+set(flat_constants "")
+set(flat_table "")
+foreach(line IN LISTS flat_lines)
+  if(NOT line MATCHES "^([a-z0-9_]+) +([0-9]+) +([0-9]+) +([0-9]+) *$")
+    message(FATAL_ERROR "${FLAT_COLOURS_FILE}: cannot read the line '${line}'")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  string(TOUPPER ${name} upper)
+  math(EXPR rgb "(${CMAKE_MATCH_2} << 16) | (${CMAKE_MATCH_3} << 8) | ${CMAKE_MATCH_4}" OUTPUT_FORMAT HEXADECIMAL)
+  list(APPEND FLAT_COLOURS "${name}=${CMAKE_MATCH_2},${CMAKE_MATCH_3},${CMAKE_MATCH_4}")
+  list(APPEND flat_values ${rgb})
+  string(APPEND flat_constants "inline constexpr std::uint32_t FLAT_${upper} = ${rgb};\n")
+  string(APPEND flat_table "    {\"${name}\", FLAT_${upper}},\n")
+endforeach()
+# One pixel must tell one picture from another.
+list(LENGTH flat_values count)
+list(REMOVE_DUPLICATES flat_values)
+list(LENGTH flat_values distinct)
+if(NOT count EQUAL distinct)
+  message(FATAL_ERROR "${FLAT_COLOURS_FILE}: two colours are the same")
+endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/flat_colours.h
+     CONTENT "#pragma once
+// The flat test pack's colours as 0xRRGGBB, written by the build from
+// tests/e2e/flat_colours.txt.
+
+#include <array>
+#include <cstdint>
+
+@flat_constants@
+struct FlatColour {
+  const char* name;
+  std::uint32_t rgb;
+};
+inline constexpr std::array<FlatColour, ${count}> FLAT_COLOURS{{
+@flat_table@}};
+" @ONLY)
