@@ -20,10 +20,6 @@ web_dir=$root/packaging/web
 tests=${TULKA_WEB_TESTS:-0}
 EMSCRIPTEN_TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 
-# A fixed time for every file of the zip: that of the last commit, or of the
-# release when there is no git.
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
-  date -d "$(dpkg-parsechangelog -l "$root/debian/changelog" -S Date)" +%s)}
 export TZ=UTC LC_ALL=C
 # Debian's emcc runs on Debian's python3 and, for its JavaScript optimiser,
 # Debian's acorn: a python3 or node found first on the PATH (pyenv's, say)
@@ -40,7 +36,18 @@ bash "$root/tools/setup.sh" web >&2
 # 2. The pack and the icons, from a native build of the same tree.
 echo "== native pack and icons" >&2
 cmake -S "$root" --preset web-host -B "$out/host" >/dev/null
-cmake --build "$out/host" -j "$jobs" --target asset_pack icons >/dev/null
+host_targets=(asset_pack icons)
+# The tests read the game's facts and the flat pack's colours from the
+# screen probe.
+[[ "$tests" != 1 ]] || host_targets+=(screen_probe)
+cmake --build "$out/host" -j "$jobs" --target "${host_targets[@]}" >/dev/null
+
+# A fixed time for every file of the zip: that of the last commit, or of the
+# release's day (as the build read it from debian/changelog) when there is
+# no git.
+release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$out/host/generated/play/version.h")
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
+  date -d "$release_date" +%s)}
 
 # 3. The library, its build keyed by the compiler's version too.
 library=$(bash "$root/tools/library_build.sh" "$out" "$EMSCRIPTEN_TOOLCHAIN" "$web_dir/allegro" \

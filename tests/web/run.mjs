@@ -7,13 +7,15 @@
 // read from their pages.
 //
 // Usage: node tests/web/run.mjs BUILD_DIR FLAT_PACK [BROWSER...]
-//   BUILD_DIR: what tools/web.sh built (site/, game/tests/web/)
+//   BUILD_DIR: what tools/web.sh built (site/, game/tests/web/, and in host/
+//              the native screen probe, which tells the game's facts)
 //   FLAT_PACK: the flat-colour pack (tests/e2e/make_flat_pack.sh)
 //   BROWSER:   chromium, firefox (default: both)
 // WEB_CASES, a regular expression, runs only the cases it matches; with
 // WEB_SHOTS=DIR each browser leaves its screenshots there. Prints PASS or
 // FAIL for each case in each browser, and last "web: N passed, M failed".
 
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
@@ -36,16 +38,24 @@ if (shotsDir) fs.mkdirSync(shotsDir, {recursive: true});
 
 // ---- What the game draws, as the tests expect it.
 
+// The game's own numbers and colours, and the flat pack's, as the screen
+// probe of the native build (tools/web.sh) tells them.
+const FACTS = new Map(execFileSync(path.join(buildDir, 'host', 'tests', 'screen', 'screen_probe'), ['facts'],
+  {encoding: 'utf8'}).split('\n').filter((line) => line.includes('='))
+  .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
+function fact(name) {
+  if (!FACTS.has(name)) throw new Error(`the screen probe tells no ${name}`);
+  return FACTS.get(name);
+}
+const rgb = (text) => text.split(',').map(Number);
 // The game's window, which the canvas holds pixel for pixel.
-const WIDTH = 496;
-const HEIGHT = 540;
-// The flat pack's colours by name (tests/e2e/flat_colours.txt).
-const FLAT = Object.fromEntries(fs.readFileSync(new URL('../e2e/flat_colours.txt', import.meta.url), 'utf8')
-  .split('\n').filter((line) => line.trim() && !line.startsWith('#'))
-  .map((line) => line.trim().split(/\s+/)).map(([name, r, g, b]) => [name, [+r, +g, +b]]));
-const WHITE = [255, 255, 255];
-const SHOT = [255, 88, 88];
-const CHARGED = [255, 30, 30];   // the charge bar above 10
+const WIDTH = Number(fact('WINDOW_W'));
+const HEIGHT = Number(fact('WINDOW_H'));
+const FLAT = Object.fromEntries([...FACTS].filter(([name]) => name.startsWith('FLAT['))
+  .map(([name, value]) => [name.slice('FLAT['.length, -1), rgb(value)]));
+const WHITE = rgb(fact('INK[version]'));
+const SHOT = rgb(fact('INK[shot]'));
+const CHARGED = rgb(fact('INK[full_bar]'));  // the charge bar above 10
 const CHARGE_PROBE = [488, 469];  // a pixel the bar covers from a charge of 11 up
 const FIELD_PROBE = [5, 470];
 const TITLE_PROBE = [24, 149];

@@ -20,9 +20,15 @@ expected=$(find "$out/site" -mindepth 1 -printf "$name/%P\n" | sort)
 unzip -p "$zip_path" "$name/Tulka.dat" | cmp - "$out/host/Tulka.dat"
 unzip -p "$zip_path" "$name/tulka.wasm" | cmp - "$out/game/tulka.wasm"
 
+# The flat pack, in the colours that the native screen probe tells (the
+# build writes them into it from tests/e2e/flat_colours.txt).
+probe=$out/host/tests/screen/screen_probe
 flat=$out/flat/Tulka.dat
 mkdir -p "$out/flat"
-[[ -f "$flat" && "$flat" -nt "$root/tests/e2e/flat_colours.txt" ]] || bash "$root/tests/e2e/make_flat_pack.sh" "$flat"
+if [[ ! -f "$flat" || "$probe" -nt "$flat" || "$root/assets/pack.txt" -nt "$flat" ]]; then
+  mapfile -t colours < <("$probe" facts | sed -n 's/^FLAT\[\(.*\)\]=/\1=/p')
+  bash "$root/tests/e2e/make_flat_pack.sh" "$flat" "${colours[@]}"
+fi
 
 # puppeteer-core, installed again only when the lockfile changes.
 node_dir=$out/node
