@@ -2,9 +2,9 @@
 // own width, and the working folder is the root of the program's file
 // system, where the page puts the pack.
 
-#include <string>
-
 #include "shell/platform.h"
+
+#include <string>
 
 bool message_box_wraps() { return true; }
 

@@ -206,32 +206,51 @@ TEST(InputLatch, TheStartOfAGameDropsTheBacklogAndOldPresses) {
 
 // The library calls the callbacks on its input thread while the game's
 // thread takes the presses: each quick click and key press made after the
-// last was taken is taken once. ThreadSanitizer runs this one.
+// last was taken is taken once. ThreadSanitizer runs this one. Each thread
+// sleeps while it waits for the other, so that a busy machine slows the
+// rounds no more than it must; a lost press waits out the deadline.
 TEST(InputLatch, PressesFromTheInputThreadAreEachTakenOnce) {
   constexpr int PRESSES = 2000;
   TickGame g;  // a clean latch
+  std::atomic<int> made{0};
   std::atomic<int> taken{0};
   std::atomic<bool> stop{false};
-  std::thread input([&taken, &stop] {
-    for (int i = 0; i < PRESSES && !stop.load(); ++i) {
-      while (taken.load() < i && !stop.load()) {
-        std::this_thread::yield();
+  std::thread input([&made, &taken, &stop] {
+    for (int i = 0; i < PRESSES; ++i) {
+      for (int seen = taken.load(); seen < i && !stop.load(); seen = taken.load()) {
+        taken.wait(seen);
+      }
+      if (stop.load()) {
+        return;
       }
       on_mouse_event(MOUSE_FLAG_LEFT_DOWN);
       on_mouse_event(MOUSE_FLAG_LEFT_UP);
       on_key_event(KEY_ESC);
       on_key_event(KEY_ESC | 0x80);
+      made.store(i + 1);
+      made.notify_one();
     }
   });
   int clicks = 0;
   int keys = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (taken.load() < PRESSES && std::chrono::steady_clock::now() < deadline) {
     clicks += take_button_presses() == LEFT_BUTTON ? 1 : 0;
     keys += take_key_press(KEY_ESC) ? 1 : 0;
-    taken.store(std::min(clicks, keys));
+    const int both = std::min(clicks, keys);
+    if (both != taken.load()) {
+      taken.store(both);
+      taken.notify_one();
+    } else if (made.load() == both) {
+      made.wait(both);  // the next press is still to come
+    } else {
+      std::this_thread::yield();  // made and not taken: lost, unless it shows yet
+    }
   }
+  // A thread still waiting wakes and ends.
   stop.store(true);
+  taken.fetch_add(1);
+  taken.notify_one();
   input.join();
   EXPECT_EQ(clicks, PRESSES);
   EXPECT_EQ(keys, PRESSES);
