@@ -19,27 +19,35 @@ set(cases
     "other (1.7.5.8) unstable|FAIL"
     "  * an entry with no heading|FAIL")
 set(failures 0)
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 line)
-  list(GET fields 1 expected)
-  file(WRITE ${dir}/changelog "${line}\n\n  * An entry.\n")
-  # Each case in a cmake of its own: a line that can't be read ends it.
-  file(WRITE ${dir}/read.cmake
-       "include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/changelog_version.cmake)\n"
-       "tulka_changelog_version(${dir}/changelog v)\nmessage(\"\${v}\")\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/read.cmake RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out ERROR_VARIABLE got ERROR_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0)
-    set(got FAIL)
-  endif()
-  if(got STREQUAL expected)
-    message(STATUS "ok: '${line}' -> ${got}")
-  else()
-    message(STATUS "WRONG: '${line}' -> '${got}', expected ${expected}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endforeach()
+
+# check_cases(CHANGELOG_TEMPLATE CALL PRINTED): for each case "line|expected",
+# writes a changelog with the line in place of @line@, reads it with CALL in a
+# cmake of its own (a line that can't be read ends it) and compares what
+# PRINTED prints with the expected text.
+function(check_cases template call printed)
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 line)
+    list(GET fields 1 expected)
+    string(CONFIGURE "${template}" changelog @ONLY)
+    file(WRITE ${dir}/changelog "${changelog}")
+    file(WRITE ${dir}/read.cmake "include(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../../cmake/changelog_version.cmake)\n"
+                                 "${call}\nmessage(\"${printed}\")\n")
+    execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/read.cmake RESULT_VARIABLE status
+                    OUTPUT_VARIABLE out ERROR_VARIABLE got ERROR_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0)
+      set(got FAIL)
+    endif()
+    if(got STREQUAL expected)
+      message(STATUS "ok: '${line}' -> ${got}")
+    else()
+      message(STATUS "WRONG: '${line}' -> '${got}', expected ${expected}")
+      math(EXPR failures "${failures} + 1")
+      set(failures ${failures} PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+check_cases("@line@\n\n  * An entry.\n" "tulka_changelog_version(${dir}/changelog v)" "\${v}")
 
 # The release's date from the top entry's sign-off: sign-off line | date and
 # month, or FAIL.
@@ -50,26 +58,8 @@ set(cases
     " -- A <a@b.c>  Mon, 1 Foo 2027 09:30:00 +0100|FAIL"
     " -- A <a@b.c>  1 Feb 2027|FAIL"
     "  * no sign-off at all|FAIL")
-foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 line)
-  list(GET fields 1 expected)
-  file(WRITE ${dir}/changelog "tulka (1.7.5.8) unstable; urgency=medium\n\n  * An entry.\n\n${line}\n")
-  file(WRITE ${dir}/read.cmake
-       "include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/changelog_version.cmake)\n"
-       "tulka_changelog_date(${dir}/changelog d m)\nmessage(\"\${d} \${m}\")\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -P ${dir}/read.cmake RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out ERROR_VARIABLE got ERROR_STRIP_TRAILING_WHITESPACE)
-  if(NOT status EQUAL 0)
-    set(got FAIL)
-  endif()
-  if(got STREQUAL expected)
-    message(STATUS "ok: '${line}' -> ${got}")
-  else()
-    message(STATUS "WRONG: '${line}' -> '${got}', expected ${expected}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endforeach()
+check_cases("tulka (1.7.5.8) unstable; urgency=medium\n\n  * An entry.\n\n@line@\n"
+            "tulka_changelog_date(${dir}/changelog d m)" "\${d} \${m}")
 
 file(REMOVE_RECURSE ${dir})
 if(failures GREATER 0)
