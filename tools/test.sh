@@ -20,7 +20,8 @@
 #           simulation's tables in Chromium and Firefox (tests/web/run.sh).
 #
 # Tests run at the normal priority, one stage of tests at a time. Builds that
-# are not waited for run beside them at nice 19, and the static checks, the
+# are not waited for run beside them at nice 19 (stopped while the tests
+# that must run alone run), and the static checks, the
 # longest, at the lowest priority there is (SCHED_IDLE: only on a core that
 # nothing else wants), so that the cores never idle while a test waits on its
 # display, a build needed next goes before the static checks, and neither
@@ -52,6 +53,7 @@ finish() {
   local status=$? name
   for name in "${!STAGE_PID[@]}"; do
     kill -- "-${STAGE_PID[$name]}" 2>/dev/null || kill "${STAGE_PID[$name]}" 2>/dev/null || true
+    pkill -CONT -s "${STAGE_PID[$name]}" 2>/dev/null || true
   done
   wait 2>/dev/null || true
   rm -rf "$scratch"
@@ -116,6 +118,16 @@ await() {
   STAGE_TIMES+=("$(printf '| %-14s | %5d | %5.0f |' "$name" "$((SECONDS - STAGE_BEGAN[$name]))" \
     "$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')")")
   echo "== $name: done at $((SECONDS - started)) s"
+}
+
+# hold_stages STOP|CONT: stops every stage running in the background, or
+# lets them go on: the tests that must run alone have the cores to
+# themselves, as a game's answer within a second needs them.
+hold_stages() {
+  local name
+  for name in "${!STAGE_PID[@]}"; do
+    pkill "-$1" -s "${STAGE_PID[$name]}" 2>/dev/null || true
+  done
 }
 
 # run NAME [--low|--lowest] COMMAND...: a stage waited for at once.
@@ -202,7 +214,9 @@ stage web-build --low env TULKA_WEB_TESTS=1 bash "$root/tools/web.sh"
 await plain-tests
 # Side by side, then those that must run alone.
 run asan-tests tests asan -LE 'plain_build|alone' -j "$((jobs + 1))"
+hold_stages STOP
 run asan-alone tests asan -L alone
+hold_stages CONT
 
 await tsan-build
 run tsan-tests tests tsan

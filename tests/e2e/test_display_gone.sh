@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The display going away, as when a desktop logs out or a compositor dies:
-# alone, the game ends with status 1 and Xlib's words for a broken
+# alone, the game ends with status 1 and Xlib's words for a lost
 # connection; with a SIGTERM arriving while the X server is being killed, it
 # ends within a second every time, never hangs and never aborts. Each try
 # has a display of its own.
@@ -56,7 +56,9 @@ echo "SIGTERM while the display goes: $TRIES tries, $hangs hung, $aborts other e
 for number in $(seq "$ALONE_TRIES"); do
   try "$number" no
   [[ "$EXIT_STATUS" == 1 ]] || fail "the display alone went: exit status '$EXIT_STATUS', expected 1"
-  grep -q "X connection to .* broken" "$E2E_TMP/stderr" ||
+  # Xlib's two wordings: the socket closed at the far end, or unread bytes
+  # still in it when the server went (as under load).
+  grep -q -e "X connection to .* broken" -e "XIO:  fatal IO error" "$E2E_TMP/stderr" ||
     fail "the display alone went: no word of the broken connection: $(cat "$E2E_TMP/stderr")"
   ((ELAPSED_MS <= END_LIMIT_MS)) || fail "the display alone went: $ELAPSED_MS ms to end"
 done
