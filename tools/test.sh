@@ -89,9 +89,15 @@ stage() {
   esac
   echo "== $name: started at $((SECONDS - started)) s"
   STAGE_BEGAN[$name]=$SECONDS
+  # A session of its own is a scheduling group of its own where the kernel
+  # groups by session (autogroup), and shares the cores with ours as an
+  # equal whatever its processes' priority: the group itself goes below.
+  local group_nice=0
+  ((${#priority[@]} == 0)) || group_nice=19
   # shellcheck disable=SC2016 # expanded by the inner shell
-  setsid "${priority[@]}" bash -c 'TIMEFORMAT="%R %U %S"; { time "$@" >"$0.log" 2>&1; } 2>"$0.time"' \
-    "$scratch/$name" "$@" &
+  setsid "${priority[@]}" bash -c '{ echo "$1" >/proc/self/autogroup; } 2>/dev/null; shift
+    TIMEFORMAT="%R %U %S"; { time "$@" >"$0.log" 2>&1; } 2>"$0.time"' \
+    "$scratch/$name" "$group_nice" "$@" &
   STAGE_PID[$name]=$!
 }
 
@@ -105,6 +111,7 @@ await() {
   for pid in $(pgrep -s "${STAGE_PID[$name]}" || true); do
     chrt --other -p 0 "$pid" 2>/dev/null || true
     renice -n 0 -p "$pid" >/dev/null 2>&1 || true
+    { echo 0 >"/proc/$pid/autogroup"; } 2>/dev/null || true
   done
   wait "${STAGE_PID[$name]}" || status=$?
   unset "STAGE_PID[$name]"
