@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,50 +208,73 @@ TEST(InputLatch, TheStartOfAGameDropsTheBacklogAndOldPresses) {
 // The library calls the callbacks on its input thread while the game's
 // thread takes the presses: each quick click and key press made after the
 // last was taken is taken once. ThreadSanitizer runs this one. Each thread
-// sleeps while it waits for the other, so that a busy machine slows the
-// rounds no more than it must; a lost press waits out the deadline.
+// sleeps while it waits for the other longer than a moment, so that a busy
+// machine slows the rounds no more than it must; a lost press waits out
+// the deadline.
 TEST(InputLatch, PressesFromTheInputThreadAreEachTakenOnce) {
   constexpr int PRESSES = 2000;
   TickGame g;  // a clean latch
-  std::atomic<int> made{0};
-  std::atomic<int> taken{0};
-  std::atomic<bool> stop{false};
-  std::thread input([&made, &taken, &stop] {
+  std::mutex lock;
+  std::condition_variable changed;
+  int made = 0;
+  int taken = 0;
+  bool stop = false;
+  std::thread input([&] {
     for (int i = 0; i < PRESSES; ++i) {
-      for (int seen = taken.load(); seen < i && !stop.load(); seen = taken.load()) {
-        taken.wait(seen);
-      }
-      if (stop.load()) {
-        return;
+      {
+        std::unique_lock held(lock);
+        changed.wait(held, [&] { return taken >= i || stop; });
+        if (stop) {
+          return;
+        }
       }
       on_mouse_event(MOUSE_FLAG_LEFT_DOWN);
       on_mouse_event(MOUSE_FLAG_LEFT_UP);
       on_key_event(KEY_ESC);
       on_key_event(KEY_ESC | 0x80);
-      made.store(i + 1);
-      made.notify_one();
+      {
+        const std::lock_guard held(lock);
+        made = i + 1;
+      }
+      changed.notify_all();
     }
   });
   int clicks = 0;
   int keys = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (taken.load() < PRESSES && std::chrono::steady_clock::now() < deadline) {
+  constexpr auto POLL_FOR = std::chrono::milliseconds(1);
+  auto polled_until = std::chrono::steady_clock::now() + POLL_FOR;
+  for (;;) {
     clicks += take_button_presses() == LEFT_BUTTON ? 1 : 0;
     keys += take_key_press(KEY_ESC) ? 1 : 0;
     const int both = std::min(clicks, keys);
-    if (both != taken.load()) {
-      taken.store(both);
-      taken.notify_one();
-    } else if (made.load() == both) {
-      made.wait(both);  // the next press is still to come
+    std::unique_lock held(lock);
+    if (taken >= PRESSES || std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
+    if (both != taken) {
+      taken = both;
+      polled_until = std::chrono::steady_clock::now() + POLL_FOR;
+      held.unlock();
+      changed.notify_all();
+    } else if (made == both) {
+      // The next press is still to come: taken for a while as it is made,
+      // which is where a latch can lose one, then awaited asleep.
+      if (std::chrono::steady_clock::now() >= polled_until) {
+        changed.wait_until(held, deadline, [&] { return made != both; });
+      }
     } else {
-      std::this_thread::yield();  // made and not taken: lost, unless it shows yet
+      // Made and not taken: lost, unless it shows yet.
+      held.unlock();
+      std::this_thread::yield();
     }
   }
   // A thread still waiting wakes and ends.
-  stop.store(true);
-  taken.fetch_add(1);
-  taken.notify_one();
+  {
+    const std::lock_guard held(lock);
+    stop = true;
+  }
+  changed.notify_all();
   input.join();
   EXPECT_EQ(clicks, PRESSES);
   EXPECT_EQ(keys, PRESSES);
