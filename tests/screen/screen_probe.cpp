@@ -77,14 +77,14 @@ int print_facts() {
 // Where frames come from: a window, or a file that grab wrote.
 class Source {
  public:
-  explicit Source(const std::string& spec) {
-    if (spec.rfind('@', 0) == 0) {
-      file_ = spec.substr(1);
+  explicit Source(const std::string& named) {
+    if (named.rfind('@', 0) == 0) {
+      file_ = named.substr(1);
       return;
     }
-    const std::size_t plus = spec.find('+');
-    const std::string window = spec.substr(0, plus);
-    if (plus != std::string::npos && std::sscanf(spec.c_str() + plus, "+%d+%d", &dx_, &dy_) != 2) {
+    const std::size_t plus = named.find('+');
+    const std::string window = named.substr(0, plus);
+    if (plus != std::string::npos && std::sscanf(named.c_str() + plus, "+%d+%d", &dx_, &dy_) != 2) {
       return;
     }
     display_ = XOpenDisplay(nullptr);
