@@ -9,8 +9,10 @@ e2e_begin
 mkdir "$E2E_TMP/run"
 # The game's working folder as the game's system names it.
 folder=$(cd "$E2E_TMP/run" && pwd -P)
+# Wine shows the Unix root as drive Z:. Worked out here, not asked of
+# winepath, which starts Wine anew and under load has failed to.
 if [[ -n "${E2E_RUNNER:-}" ]]; then
-  folder=$(winepath -w "$folder" 2>/dev/null)
+  folder="Z:${folder//\//\\}"
 fi
 WAY_OUT="Start the game from the folder that holds Tulka.dat, or install the game again."
 
