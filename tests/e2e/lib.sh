@@ -456,9 +456,13 @@ message_box_closed() {  # message_box_closed GAME_PID
 # The Windows build's message box is a window of the game's own process,
 # named like the game's, whose text no tool here can read: the game's
 # stderr, which holds the same line, is checked instead. It is told from the
-# game's window, if that is up, by its size. It takes Return once it has
-# the focus and Wine has seen that; a key sent before is lost, so Return
-# goes again to whatever box is up until the game ends.
+# game's window, if that is up, by its size. Its OK button is clicked, as a
+# player with the mouse would: no key is on its way as the game takes the
+# keyboard back and ends. Under Wine, a Return whose release came just then
+# left the game waiting for ever in its exit, in Wine's DirectInput
+# (IDirectInputDevice_Acquire waiting on Wine's own input thread), about
+# once in twenty on a loaded machine. The button sits centred, OK_FROM_FOOT
+# pixels above the box's foot; if a click misses, Return goes to the box.
 windows_message_box() {
   local window box=""
   for window in $(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tulka$' 2>/dev/null || true); do
@@ -469,22 +473,34 @@ windows_message_box() {
 dismiss_windows_message() {
   local expected=$1 game=$GAME_PID
   poll_until 20 "a message box" windows_box_says "$expected" || fail "no message box saying '$expected' appeared"
+  BOX_CLICKS=0
   # Its end is what is waited for here, not a failure.
   GAME_PID=""
   if ! POLL_S=0.5 poll_until 15 "the game's end" windows_box_closed "$game"; then
     GAME_PID=$game
-    fail "the message box did not close on Return, or the game did not end"
+    fail "the message box did not close on a click or Return, or the game did not end"
   fi
   GAME_PID=$game
 }
 windows_box_says() {
   [[ -n "$(windows_message_box)" ]] && grep -q -- "$1" "$E2E_TMP/stderr"
 }
+OK_FROM_FOOT=22
+BOX_CLICKS=0
 windows_box_closed() {
   game_gone "$1" && return 0
-  local box
+  local box width height
   box=$(GAME_PID=$1 windows_message_box)
-  if [[ -n "$box" ]]; then
+  [[ -n "$box" ]] || return 1
+  if ((BOX_CLICKS++ < 3)); then
+    read -r width height < <(xwininfo -id "$box" 2>/dev/null |
+      sed -n 's/^ *Width: //p; s/^ *Height: //p' | tr '\n' ' ') || true
+    if [[ -n "${height:-}" ]]; then
+      xdotool mousemove --window "$box" "$((width / 2))" "$((height - OK_FROM_FOOT))" mousedown 1 2>/dev/null || true
+      sleep 0.05
+      xdotool mouseup 1 2>/dev/null || true
+    fi
+  else
     timeout 2 xdotool windowfocus --sync "$box" 2>/dev/null || true
     sleep 0.3
     xdotool key Return 2>/dev/null || true
