@@ -21,7 +21,7 @@
 #
 # Tests run at the normal priority, one stage of tests at a time. Builds that
 # are not waited for run beside them at nice 19 (stopped while the tests
-# that must run alone run), and the static checks, the
+# that must run alone run, and the Windows tests), and the static checks, the
 # longest, at the lowest priority there is (SCHED_IDLE: only on a core that
 # nothing else wants), so that the cores never idle while a test waits on its
 # display, a build needed next goes before the static checks, and neither
@@ -241,7 +241,12 @@ else
 fi
 
 await windows-build
+# Alone too: under Wine, a key or click that reaches the game as it ends can
+# leave it waiting for ever in Wine's DirectInput, and a busy machine widens
+# that moment (1 exit in 22 hung with a compile beside).
+hold_stages STOP
 run windows env TULKA_WINDOWS_HOST="$root/build" bash "$root/tests/windows/run.sh" "$root/build/Tulka.dat"
+hold_stages CONT
 cat "$scratch/windows.log"
 
 # The browser tests last: they time the first frame and count frames, so
