@@ -95,6 +95,7 @@ fail() {
     echo "--- game stderr:" >&2
     cat "$E2E_TMP/stderr" >&2
   fi
+  [[ -z "${E2E_RUNNER:-}" || -z "${GAME_PID:-}" ]] || game_gone "$GAME_PID" || wine_backtrace
   if [[ -n "$E2E_TMP" && -n "${DISPLAY:-}" ]]; then
     if timeout 10 import -window root "$E2E_TMP/failure.png" 2>/dev/null; then
       echo "screenshot: $E2E_TMP/failure.png" >&2
@@ -102,6 +103,21 @@ fail() {
     touch "$E2E_TMP/keep"
   fi
   exit 1
+}
+
+# Where a game under Wine that is still running waits: winedbg's backtrace
+# of its threads, with a line of its own for a wait in Wine's DirectInput on
+# Wine's own input thread (tests/windows/run.sh runs such a test again).
+wine_backtrace() {
+  local exe
+  exe=$(basename "$TULKA")
+  timeout 30 winedbg --command "bt all" 2>/dev/null |
+    awk -v exe="$exe" '/^Backtracing for thread/ { show = index($0, exe) > 0 } show' >"$E2E_TMP/backtrace.txt" || true
+  echo "--- the game's threads under Wine:" >&2
+  head -n 60 "$E2E_TMP/backtrace.txt" >&2
+  if grep -q check_dinput_hooks "$E2E_TMP/backtrace.txt"; then
+    echo "wine: the game waits in Wine's DirectInput (check_dinput_hooks), on Wine's own input thread" >&2
+  fi
 }
 
 # Runs COMMAND... every POLL_S seconds until it succeeds, and fails with

@@ -131,19 +131,27 @@ ok "unit tests under Wine"
 # The programs below need a display: each end-to-end test starts its own.
 # Wine's session (its server and desktop process) binds to the display of
 # the program that started it and outlives it, so each test starts a new one.
+# A game that Wine's DirectInput left waiting for ever on Wine's own input
+# thread (lib.sh prints the backtrace) is Wine's fault, not the game's, and
+# rare: that test runs once more, and says so.
 e2e() {  # e2e WHAT EXE SCRIPT [VAR=VALUE...]
-  local what=$1 program=$2 script=$3
+  local what=$1 program=$2 script=$3 try again=""
   shift 3
   local log=$scratch/e2e.log
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  if ! env E2E_RUNNER=wine SCREEN_PROBE="$host/tests/screen/screen_probe" "$@" bash "$root/tests/$script" \
-    "$program" "$host/Tulka.dat" "$build/game/tests/flat/Tulka.dat" >"$log" 2>&1; then
+  for try in 1 2; do
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    env E2E_RUNNER=wine SCREEN_PROBE="$host/tests/screen/screen_probe" "$@" bash "$root/tests/$script" \
+      "$program" "$host/Tulka.dat" "$build/game/tests/flat/Tulka.dat" >"$log" 2>&1 && break
     cat "$log"
-    fail "$what"
-  fi
+    if ((try == 2)) || ! grep -q check_dinput_hooks "$log"; then
+      fail "$what"
+    fi
+    again=" (run again after Wine's DirectInput hang above)"
+    echo "== $what: once more"
+  done
   grep -E '^(ok|PASS)' "$log" | sed 's/^/  /'
-  ok "$what"
+  ok "$what$again"
 }
 
 echo "== timer"
