@@ -251,7 +251,10 @@ title_shown() {
 
 # Waits for the title screen.
 wait_for_title() {
-  poll_until "${1:-10}" "the title" title_shown || fail "the title's version did not show"
+  poll_until "${1:-10}" "the title" title_shown && return
+  # A window that never shows the title: whether it is mapped, where, how big.
+  xwininfo -id "$GAME_WINDOW" 2>&1 | sed -n 's/^ *\(Map State\|Absolute\|Width\|Height\)/window: \1/p' >&2 || true
+  fail "the title's version did not show"
 }
 
 # Waits until window pixel (x, y) has colour "r,g,b".
