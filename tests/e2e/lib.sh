@@ -514,11 +514,9 @@ windows_box_closed() {
   if ((BOX_CLICKS++ < 3)); then
     read -r width height < <(xwininfo -id "$box" 2>/dev/null |
       sed -n 's/^ *Width: //p; s/^ *Height: //p' | tr '\n' ' ') || true
-    if [[ -n "${height:-}" ]]; then
-      xdotool mousemove --window "$box" "$((width / 2))" "$((height - OK_FROM_FOOT))" mousedown 1 2>/dev/null || true
-      sleep 0.05
-      xdotool mouseup 1 2>/dev/null || true
-    fi
+    # The box may close meanwhile: a click that finds no box is no failure.
+    [[ -z "${height:-}" ]] ||
+      GAME_WINDOW=$box hold_click 1 "$((width / 2))" "$((height - OK_FROM_FOOT))" 2>/dev/null || true
   else
     timeout 2 xdotool windowfocus --sync "$box" 2>/dev/null || true
     sleep 0.3
