@@ -480,7 +480,8 @@ message_box_closed() {  # message_box_closed GAME_PID
 # keyboard back and ends. Under Wine, a Return whose release came just then
 # left the game waiting for ever in its exit, in Wine's DirectInput
 # (IDirectInputDevice_Acquire waiting on Wine's own input thread), about
-# once in twenty on a loaded machine. The button sits centred, OK_FROM_FOOT
+# once in twenty on a loaded machine; after a click it is rarer, not gone
+# (tests/windows/run.sh runs such a test again). The button sits centred, OK_FROM_FOOT
 # pixels above the box's foot; if a click misses, Return goes to the box.
 windows_message_box() {
   local window box=""
