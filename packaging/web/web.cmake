@@ -21,11 +21,12 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=
 # emcc 3.1.6 fails to minify one, and the game's page is its own
 # (packaging/web/index.html). No threads: the library's waits and every blit
 # to the screen give the browser a turn through Asyncify, whose stack holds
-# the frames of every function on the way down to the turn. The page puts
-# the pack in the file system before main, with the three calls it is given
-# here.
+# the frames of every function on the way down to the turn; the wait of a
+# frame for the display's refresh is the library's web_next_refresh, which
+# Asyncify must know of. The page puts the pack in the file system before
+# main, with the three calls it is given here.
 function(tulka_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX .js)
-  target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=web_next_refresh
                       -sEXPORTED_RUNTIME_METHODS=FS_createDataFile,addRunDependency,removeRunDependency)
 endfunction()
