@@ -1,34 +1,79 @@
-// The game's page: shows the canvas at a whole number of screen pixels for
-// each of the game's, puts the asset pack in the program's file system,
-// starts the program (tulka.js) and says what becomes of it.
+// The game's page: fits the canvas to the screen, puts the asset pack in the
+// program's file system, starts the program (tulka.js), offers the controls
+// a touch screen lacks and says what becomes of the program.
 'use strict';
 (function () {
-  // The game's window, which the canvas holds pixel for pixel.
-  const WIDTH = 496;
-  const HEIGHT = 540;
   const PACK = 'Tulka.dat';
-  const HELP = 'Left click a marcher to destroy it. Right click: a burst, once the charge is above 10. ' +
-    'Esc ends the game; then P plays again, Q quits.';
+  const HELP = {
+    mouse: 'Left click a marcher to destroy it. Right click: a burst, once the charge is above 10. ' +
+      'Esc ends the game; then P plays again, Q quits.',
+    touch: 'Tap a marcher to destroy it. Tap with a second finger while the first is down: a burst there, ' +
+      'once the charge is above 10. End game ends the game; then tap a box to play again or quit.',
+  };
+  // The canvas is shown at a whole number of device pixels for each of the
+  // game's wherever that fills at least this share of the room; below it,
+  // at the largest size that fits, scaled nearest-neighbour.
+  const CRISP_SHARE = 0.6;
 
+  const root = document.documentElement;
   const main = document.querySelector('main');
   const canvas = document.getElementById('canvas');
+  // The game's window, which the canvas holds pixel for pixel.
+  const WIDTH = canvas.width;
+  const HEIGHT = canvas.height;
+  const bar = document.getElementById('bar');
   const status = document.getElementById('status');
   const message = document.getElementById('message');
   const ended = document.getElementById('ended');
+  const endGame = document.getElementById('end-game');
+  const fullScreen = document.getElementById('full-screen');
 
-  // The largest whole scale, in screen pixels, at which the canvas and the
-  // lines below it fit the window; never less than one.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
+  // ---- The canvas's size and place.
+
+  // The size at which the canvas fits a room of w x h CSS pixels: in CSS
+  // pixels a game pixel, and whether that is whole device pixels.
+  function scaleFor(w, h, ratio) {
+    const fits = Math.max(0, Math.min(w / WIDTH, h / HEIGHT));
+    const whole = Math.floor(fits * ratio + 1e-9);
+    if (whole >= 1 && whole / ratio >= CRISP_SHARE * fits) return {scale: whole / ratio, crisp: true};
+    return {scale: Math.floor(fits * WIDTH * ratio) / ratio / WIDTH, crisp: false};
+  }
+
+  // The room the canvas has with the lines below it or beside it.
+  function roomFor(beside) {
+    main.classList.toggle('beside', beside);
+    const view = window.visualViewport;
+    const viewW = view ? view.width : window.innerWidth;
+    const viewH = view ? view.height : window.innerHeight;
     const style = getComputedStyle(main);
-    const across = main.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    const rest = main.getBoundingClientRect().height - canvas.getBoundingClientRect().height;
-    const room = Math.min(across * ratio / WIDTH, (window.innerHeight - rest) * ratio / HEIGHT);
-    const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = WIDTH * scale / ratio + 'px';
-    canvas.style.height = HEIGHT * scale / ratio + 'px';
+    const gap = parseFloat(style.columnGap) || 0;
+    const w = viewW - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const h = viewH - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    const lines = bar.getBoundingClientRect();
+    return beside ? [w - lines.width - gap, h] : [w, h - lines.height - gap];
+  }
+
+  // Sizes the canvas to the largest that fits the visible part of the page,
+  // the lines below it or, where that leaves it more room, beside it; then
+  // moves it onto whole device pixels.
+  function fit() {
+    if (canvas.hidden) return;
+    const ratio = window.devicePixelRatio || 1;
+    const below = scaleFor(...roomFor(false), ratio);
+    const beside = scaleFor(...roomFor(true), ratio);
+    const best = beside.scale > below.scale + 1e-9 ? beside : below;
+    main.classList.toggle('beside', best === beside);
+    canvas.style.width = WIDTH * best.scale + 'px';
+    canvas.style.height = HEIGHT * best.scale + 'px';
+    canvas.style.left = canvas.style.top = '0px';
+    const box = canvas.getBoundingClientRect();
+    const snap = (at) => (Math.round(at * ratio) - at * ratio) / ratio;
+    canvas.style.left = snap(box.left) + 'px';
+    canvas.style.top = snap(box.top) + 'px';
+    canvas.dataset.scale = `${Math.round(best.scale * ratio * 1000) / 1000}${best.crisp ? '' : ' smooth'}`;
   }
   window.addEventListener('resize', fit);
+  window.visualViewport?.addEventListener('resize', fit);
   // The ratio changes with the zoom and from one screen to another.
   (function watchRatio() {
     matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
@@ -36,6 +81,39 @@
       watchRatio();
     }, {once: true});
   })();
+
+  // ---- The controls a touch screen lacks.
+
+  let touch = matchMedia('(pointer: coarse)').matches;
+  let screen = null;
+  let started = false;
+  function showControls() {
+    endGame.classList.toggle('absent', !(touch && screen === 'play'));
+    if (started) status.textContent = touch ? HELP.touch : HELP.mouse;
+  }
+  window.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'touch' && !touch) {
+      touch = true;
+      showControls();
+      fit();
+    }
+  }, {capture: true, passive: true});
+  // Esc, through the library's keyboard: whatever has the focus.
+  endGame.addEventListener('click', () => window.Module?.allegroTapKey?.('Escape'));
+  if (root.requestFullscreen && document.fullscreenEnabled) {
+    fullScreen.hidden = false;
+    fullScreen.addEventListener('click', () => {
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else {
+        root.requestFullscreen().catch(() => {});
+      }
+    });
+    document.addEventListener('fullscreenchange', () => {
+      fullScreen.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    });
+  }
+  root.classList.add('playing');
   fit();
 
   function say(text) {
@@ -47,15 +125,15 @@
   // The program has ended: the page says so, and offers a new run.
   function end(text) {
     canvas.hidden = true;
-    status.hidden = true;
+    bar.hidden = true;
+    root.classList.remove('playing');
+    main.classList.remove('beside');
+    main.appendChild(message);
     document.getElementById('ended-text').textContent = text;
     ended.hidden = false;
     document.getElementById('again').focus();
   }
   document.getElementById('again').addEventListener('click', () => location.reload());
-
-  // A click gives the canvas, and so the page's frame, the keyboard.
-  canvas.addEventListener('mousedown', () => canvas.focus({preventScroll: true}));
 
   if (typeof WebAssembly !== 'object') {
     say('This browser cannot run Tulka: it has no WebAssembly.');
@@ -90,9 +168,15 @@
     allegroFrameShown() {
       if (Module.frames++ === 0) {
         Module.firstFrameAt = performance.now();
-        status.textContent = HELP;
+        started = true;
+        showControls();
         fit();
       }
+    },
+    // Told by the game when its screen changes: title, play, game_over.
+    gameScreen(name) {
+      screen = name;
+      showControls();
     },
     // The library's messages: a problem that stops the game.
     allegroMessage: say,

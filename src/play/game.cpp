@@ -19,6 +19,7 @@ namespace {
 // Shows title frames, unpaced (NOT-BUGS.md), at least one, until a mouse button is held
 // or has been pressed. Returns false if the window was closed instead.
 bool show_title_screen() {
+  screen_shown(Screen::title);
   do {
     if (close_requested) {
       return false;
@@ -94,6 +95,7 @@ int play_game() {
   // begins ends it here, before any tick or frame; the loop looks after each
   // frame. Nothing else ends a game (NOT-BUGS.md).
   if (key[KEY_ESC] == 0) {
+    screen_shown(Screen::play);
     for (;;) {
       if (tick_count.load() == 0) {
         rest(1);

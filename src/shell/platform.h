@@ -9,6 +9,15 @@
 // game breaks them first (break_into_lines).
 bool message_box_wraps();
 
+// The screens of a run, as the system's side of the window may show
+// controls of its own beside them.
+enum class Screen { title, play, game_over };
+
+// Tells the system which screen the game shows from now on. In the browser
+// the page learns of it, and offers a touch screen the keys a screen takes
+// (Esc in play); a desktop window has nothing to add.
+void screen_shown(Screen screen);
+
 // The working folder in full, as the system names it, in UTF-8; empty when
 // the system does not say. The pack is read from there, by its bare name.
 std::string working_folder();

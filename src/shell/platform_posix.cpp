@@ -10,6 +10,8 @@
 
 bool message_box_wraps() { return false; }
 
+void screen_shown(Screen /*screen*/) {}
+
 std::string working_folder() {
   // No fixed limit: a folder's path can be longer than PATH_MAX.
   constexpr std::size_t FIRST_GUESS = 256;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+void screen_shown(Screen /*screen*/) {}
+
 bool message_box_wraps() { return true; }
 
 std::string working_folder() {

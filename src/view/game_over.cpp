@@ -2,6 +2,7 @@
 
 #include "shell/globals.h"
 #include "shell/input_latch.h"
+#include "shell/platform.h"
 #include "view/panel.h"
 #include "view/screens.h"
 
@@ -69,6 +70,7 @@ void draw_game_over_picture(BITMAP* target, float score, const GameOverChoice& c
 }
 
 int show_game_over(float score) {
+  screen_shown(Screen::game_over);
   // Presses made in play are not choices made here.
   drop_latched_presses();
   draw_game_over_opening(back_buffer, score);
