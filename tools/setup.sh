@@ -22,13 +22,14 @@ if [[ "${1:-play}" == test ]]; then
 fi
 
 # The browser build: Debian's emscripten, and zip for the site's archive. Its
-# tests drive Debian's Chromium and Firefox with puppeteer-core from npm, and
-# paint a pack with ImageMagick.
+# tests drive Debian's Chromium and Firefox with puppeteer-core from npm and
+# WebKitGTK's MiniBrowser through its WebDriver on an Xvfb, and paint a pack
+# with ImageMagick.
 if [[ "${1:-play}" =~ ^(test|web|web-test)$ ]]; then
   packages+=(emscripten zip patch)
 fi
 if [[ "${1:-play}" =~ ^(test|web-test)$ ]]; then
-  packages+=(chromium firefox-esr imagemagick unzip)
+  packages+=(chromium firefox-esr webkit2gtk-driver xvfb imagemagick unzip)
   command -v npm >/dev/null || packages+=(npm)
 fi
 

@@ -17,7 +17,7 @@
 #   windows the Windows build: the zip, the exe's headers, and under Wine the
 #           unit tests and end-to-end tests (tests/windows/run.sh);
 #   web     the browser build: the zip, and the game, the timer and the
-#           simulation's tables in Chromium and Firefox (tests/web/run.sh).
+#           simulation's tables in Chromium, Firefox and WebKit (tests/web/run.sh).
 #
 # Tests run at the normal priority, one stage of tests at a time. Builds that
 # are not waited for run beside them at nice 19 (stopped while the tests
@@ -159,7 +159,7 @@ count_tests() {
   elif grep -q '^windows: [0-9]* passed' "$log"; then
     passed=$((passed + $(sed -n 's/^windows: \([0-9]*\) passed.*/\1/p' "$log")))
   elif grep -q '^web: [0-9]* passed' "$log"; then
-    read -r passed_here failed_here < <(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$log")
+    read -r passed_here failed_here < <(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, [0-9]* skipped\)\{0,1\}$/\1 \2/p' "$log")
     passed=$((passed + passed_here))
     failed=$((failed + failed_here))
     failures=$(grep '^FAIL ' "$log" | cut -c 1-160 || true)

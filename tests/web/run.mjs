@@ -1,6 +1,7 @@
 // The browser tests: one table of cases, run in Debian's Chromium (through
 // the DevTools protocol) and Firefox (through WebDriver BiDi) by
-// puppeteer-core. Each case drives the real page with real mouse and key
+// puppeteer-core, and in WebKitGTK (through classic WebDriver, by
+// webdriver.mjs). Each case drives the real page with real mouse and key
 // events and reads the canvas's pixels, with the flat-colour pack of the
 // end-to-end tests as they read screenshots; the test programs (the
 // timer's rate, the simulation's tables) run in the browsers too and are
@@ -10,10 +11,11 @@
 //   BUILD_DIR: what tools/web.sh built (site/, game/tests/web/, and in host/
 //              the native screen probe, which tells the game's facts)
 //   FLAT_PACK: the flat-colour pack (tests/e2e/make_flat_pack.sh)
-//   BROWSER:   chromium, firefox (default: both)
+//   BROWSER:   chromium, firefox, webkit (default: all three)
 // WEB_CASES, a regular expression, runs only the cases it matches; with
-// WEB_SHOTS=DIR each browser leaves its screenshots there. Prints PASS or
-// FAIL for each case in each browser, and last "web: N passed, M failed".
+// WEB_SHOTS=DIR each browser leaves its screenshots there. Prints PASS,
+// FAIL or SKIP (what a browser cannot be made to do) for each case in each
+// browser, and last "web: N passed, M failed[, K skipped]".
 
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -24,12 +26,13 @@ import process from 'node:process';
 import zlib from 'node:zlib';
 
 import {serveSite} from '../../tools/serve_web.mjs';
+import {launch as launchWebKit, Unsupported} from './webdriver.mjs';
 
 // Through require, which looks in NODE_PATH (tests/web/run.sh installs it there).
 const puppeteer = createRequire(import.meta.url)('puppeteer-core');
 
 const [buildDir, flatPack, ...asked] = process.argv.slice(2).map((a, i) => (i < 2 ? path.resolve(a) : a));
-const BROWSERS = asked.length > 0 ? asked : ['chromium', 'firefox'];
+const BROWSERS = asked.length > 0 ? asked : ['chromium', 'firefox', 'webkit'];
 const siteDir = path.join(buildDir, 'site');
 const programDir = path.join(buildDir, 'game', 'tests', 'web');
 const shotsDir = process.env.WEB_SHOTS ? path.resolve(process.env.WEB_SHOTS) : null;
@@ -157,14 +160,16 @@ function freshProfile() {
 const LAUNCH = {
   // The flags keep Chromium off the network, which this machine closes;
   // root needs --no-sandbox.
-  chromium: () => ({
+  chromium: () => puppeteer.launch({
     executablePath: '/usr/bin/chromium', headless: true, userDataDir: freshProfile(),
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   }),
   // puppeteer's own preferences keep Firefox off the network.
-  firefox: () => ({browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
-                   userDataDir: freshProfile()}),
+  firefox: () => puppeteer.launch({browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
+                                   userDataDir: freshProfile()}),
+  // On an Xvfb of its own; each context is a MiniBrowser with an ephemeral profile.
+  webkit: () => launchWebKit(),
 };
 
 // One page of the game (or of a test program) in a browser context of its
@@ -365,7 +370,9 @@ const MOST_FIRST_FRAME_MS = 1000;
 const COLD_LOADS = 5;
 const COST_MS = 2000;
 const FEWEST_PLAY_FPS = 30;
-const MOST_PLAY_FPS = 260;
+// Frames wait for the display's refresh, 60 a second in these browsers
+// (NOT-BUGS.md); a 2 s count may take in one more.
+const MOST_PLAY_FPS = 66;
 
 // The site's files of the program and the pack: [bytes, bytes gzipped].
 function siteSizes() {
@@ -387,7 +394,8 @@ function mainThreadTicks(browser) {
       // gone meanwhile
     }
   }
-  const ours = new Set([String(browser.process().pid)]);
+  // WebKit's browsers are its drivers' children.
+  const ours = new Set((browser.pids?.() ?? [browser.process().pid]).map(String));
   for (let grew = true; grew;) {
     grew = false;
     for (const [pid, parent] of parents) {
@@ -428,8 +436,100 @@ async function cost(browser, game) {
 }
 const said = ({fps, busy}) => `${fps} frames a second, main thread busy ${busy} %`;
 
+// ---- Touch, and the screens of phones, tablets and desktops.
+
+const NO_TOUCH = {webkit: 'its WebDriver\'s touch actions reach the page as mouse events (one pointer, no touch), ' +
+  'so a touch case would test the mouse'};
+
+// A phone in portrait, as Chromium emulates it: its screen, its pixel
+// ratio and a touch screen.
+const PHONE = {width: 393, height: 852, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+const TOUCH_HOLD_MS = 50;
+const LONG_PRESS_MS = 1000;
+// Kills by taps, and the taps that may come too late for a marcher that
+// moved on (as the mouse's kill() allows, two a kill).
+const TOUCH_KILLS = 3;
+const TOUCH_MISSES = 2 * TOUCH_KILLS;
+// A pixel of the field far from where marchers come in, for the pointer.
+const LATENCY_PROBE = [240, 440];
+// Where the second finger of a burst touches, and how far its shots may
+// be from there while they rise.
+const BURST_AT = [240, 300];
+const BURST_REACH = 60;
+// The middles of the game-over screen's two boxes.
+const AGAIN_BOX = [350, 320];
+const QUIT_BOX = [350, 370];
+// [name, width, height, device pixel ratio, a phone or tablet (touch, and
+// both ways round)]
+const SCREENS = [
+  ['phone', 320, 568, 2, true], ['phone', 375, 667, 2, true], ['phone', 393, 852, 3, true],
+  ['phone', 412, 915, 2.625, true], ['phone', 360, 740, 4, true], ['tablet', 820, 1180, 2, true],
+  ['desktop', 1280, 800, 1, false], ['desktop', 1440, 900, 2, false], ['desktop', 2560, 1440, 1.5, false],
+  ['desktop', 3840, 2160, 1, false],
+];
+// Device pixels a game pixel that these screens must get, crisp.
+const CRISP_SCALES = {'desktop 1280 x 800 @1': 1, 'phone 393 x 852 @3': 2};
+// The canvas takes at least this share of the screen's width or height.
+const LEAST_SCREEN_SHARE = 0.5;
+const CPU_SLOWDOWN = 4;
+const FEWEST_SLOWED_FPS = 20;
+
+async function tap(game, x, y) {
+  const finger = await game.page.touchscreen.touchStart(...await game.at(x, y));
+  await sleep(TOUCH_HOLD_MS);
+  await finger.end();
+}
+
+// A tap on an element of the page, by its middle.
+async function tapPage(game, selector) {
+  const [x, y] = await game.evaluate((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  }, selector);
+  const finger = await game.page.touchscreen.touchStart(x, y);
+  await sleep(TOUCH_HOLD_MS);
+  await finger.end();
+}
+
+function buttonShown(game, selector) {
+  return game.evaluate((s) => {
+    const e = document.querySelector(s);
+    return !e.hidden && getComputedStyle(e).visibility === 'visible';
+  }, selector);
+}
+
+function canvasBox(game) {
+  return game.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  });
+}
+
+// A tap aimed at a marcher: whether it killed it (false: the marcher had
+// moved on first).
+async function touchKill(game) {
+  const before = await game.score();
+  const [left, top] = await game.marcher();
+  await tap(game, left + AIM[0], top + AIM[1]);
+  try {
+    await waitFor('a kill', async () => (await game.score()) === before + 1, 1500);
+    return true;
+  } catch (e) {
+    if (!(e instanceof Failure)) throw e;
+    return false;
+  }
+}
+
 // ---- The cases. Those of a flow share one page, in order; after a failure
-// the rest of the flow fails unrun.
+// the rest of the flow fails unrun. A case may name the browsers that
+// cannot be made to run it, and why; they skip it, and the flow goes on.
+
+// WebKitGTK's WebDriver lets a right button go as the left one (mouseup
+// button 0), so for the rest of the session each event says the right
+// button is held: the left button is not left pressed, but the title then
+// leaves at once.
+const RIGHT_HELD = 'after a right click its WebDriver holds the right button down for good (the release comes as ' +
+  'button 0), so the title leaves at once';
 
 const flows = [
   {
@@ -488,7 +588,7 @@ const flows = [
         await game.page.keyboard.press('Escape');
         await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the second game-over screen');
         return 'a new game, then its game-over screen';
-      }],
+      }, {webkit: RIGHT_HELD}],
       ['Q ends the program, and the page says so', async (game) => {
         await game.page.keyboard.press('KeyQ');
         const said = await waitFor('the page saying the game ended', () => game.text('#ended'), 5000);
@@ -665,6 +765,243 @@ const flows = [
         `title ${said(figures.title)}; play ${said(figures.play)}; game over ${said(figures.game_over)}`;
     }]],
   },
+  // ---- Touch: the same game played by fingers on a phone's screen.
+  {
+    page: `${origin}/flat/`,
+    viewport: PHONE,
+    cases: [
+      ['a tap on the title starts a game; taps kill the marchers they are aimed at', async (game, {figures}) => {
+        await game.started();
+        await game.waitForPixel(TITLE_PROBE, FLAT.title, 'the title');
+        await tap(game, 300, 380);
+        await game.waitForPixel(FIELD_PROBE, FLAT.field, 'the field after a tap on the title');
+        // From a touch to the first frame that draws the pointer where it
+        // touched, in frames, as the page sees them.
+        await game.evaluate(([x, y], pointer) => {
+          const canvas = document.getElementById('canvas');
+          canvas.addEventListener('pointerdown', () => {
+            const touchedAt = Module.frames;
+            const look = () => {
+              const seen = canvas.getContext('2d').getImageData(x, y, 1, 1).data;
+              if (seen[0] === pointer[0] && seen[1] === pointer[1] && seen[2] === pointer[2]) {
+                window.latency = Module.frames - touchedAt;
+              } else {
+                requestAnimationFrame(look);
+              }
+            };
+            look();
+          }, {once: true});
+        }, LATENCY_PROBE, FLAT.pointer);
+        const finger = await game.page.touchscreen.touchStart(...await game.at(...LATENCY_PROBE));
+        figures.touch_latency_frames = await waitFor('the pointer where the finger touched',
+                                                     () => game.evaluate(() => window.latency ?? null));
+        await finger.end();
+        const before = await game.score();
+        let misses = 0;
+        for (let kills = 0; kills < TOUCH_KILLS;) {
+          if (await touchKill(game)) ++kills;
+          else check(++misses <= TOUCH_MISSES, `${misses} of the taps aimed at marchers missed`);
+        }
+        const after = await game.score();
+        check(after === before + TOUCH_KILLS, `the score went from ${before} to ${after}`);
+        return `${TOUCH_KILLS} kills, ${misses} taps too late; the pointer drawn ${figures.touch_latency_frames} ` +
+          'frames after the touch';
+      }, NO_TOUCH],
+      ['a two-finger tap with the charge above 10 fires a burst where the second finger touches', async (game) => {
+        for (let tries = 0; !same(await game.pixel(...CHARGE_PROBE), CHARGED);) {
+          if (!await touchKill(game)) check(++tries <= TOUCH_MISSES, 'no charge above 10');
+        }
+        const [x, y] = BURST_AT;
+        const first = await game.page.touchscreen.touchStart(...await game.at(400, 60));
+        await sleep(TOUCH_HOLD_MS);
+        const second = await game.page.touchscreen.touchStart(...await game.at(x, y));
+        await sleep(TOUCH_HOLD_MS);
+        await second.end();
+        await first.end();
+        const shots = await waitFor('shots in the air near the second finger', async () => {
+          const n = await game.count(SHOT, [x - BURST_REACH, 0, 2 * BURST_REACH, y + BURST_REACH]);
+          return n > 0 ? n : null;
+        }, 2000, 10);
+        check(!same(await game.pixel(...CHARGE_PROBE), CHARGED), 'the burst did not spend 10 of the charge');
+        await game.shot('touch_burst');
+        return `${shots} shot pixels within ${BURST_REACH} pixels of (${x}, ${y})`;
+      }, NO_TOUCH],
+      ['the End game button shows in play and gives the game-over screen', async (game) => {
+        check(await buttonShown(game, '#end-game'), 'no End game button in play');
+        const box = await canvasBox(game);
+        await tapPage(game, '#end-game');
+        await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen');
+        check(!await buttonShown(game, '#end-game'), 'the End game button stays on the game-over screen');
+        const still = await canvasBox(game);
+        check(JSON.stringify(still) === JSON.stringify(box), `the canvas moved from ${JSON.stringify(box)} to ${
+          JSON.stringify(still)}`);
+        await game.shot('touch_game_over');
+        return 'the game-over screen; the canvas kept its place';
+      }, NO_TOUCH],
+      ['taps on the game-over boxes play again, then quit', async (game) => {
+        await tap(game, ...AGAIN_BOX);
+        // A finger still down as the title comes skips it (NOT-BUGS.md).
+        const title = await waitFor('the title or the field', async () => {
+          const seen = await game.pixel(...TITLE_PROBE);
+          return same(seen, FLAT.title) ? 'title' : same(seen, FLAT.field) ? 'field' : null;
+        });
+        if (title === 'title') {
+          await tap(game, 300, 380);
+          await game.waitForPixel(FIELD_PROBE, FLAT.field, 'the field after a tap on the title');
+        }
+        await tapPage(game, '#end-game');
+        await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the second game-over screen');
+        await tap(game, ...QUIT_BOX);
+        const said = await waitFor('the page saying the game ended', () => game.text('#ended'), 5000);
+        return `"${said.trim()}"`;
+      }, NO_TOUCH],
+    ],
+  },
+  {
+    page: `${origin}/flat/`,
+    viewport: PHONE,
+    cases: [['a swipe, a pinch and a long press on the canvas neither scroll, zoom, select nor open a menu',
+      async (game) => {
+        await game.started();
+        await game.evaluate(() => {
+          window.menus = 0;
+          window.addEventListener('contextmenu', (e) => { window.menus += e.defaultPrevented ? 0 : 1; });
+        });
+        const swipe = await game.page.touchscreen.touchStart(...await game.at(240, 450));
+        for (let y = 420; y >= 60; y -= 60) await swipe.move(...await game.at(240, y));
+        await swipe.end();
+        const [a, b] = [await game.at(200, 250), await game.at(280, 250)];
+        const left = await game.page.touchscreen.touchStart(...a);
+        const right = await game.page.touchscreen.touchStart(...b);
+        for (let d = 20; d <= 100; d += 20) {
+          await left.move(a[0] - d, a[1]);
+          await right.move(b[0] + d, b[1]);
+        }
+        await right.end();
+        await left.end();
+        const press = await game.page.touchscreen.touchStart(...await game.at(100, 300));
+        await sleep(LONG_PRESS_MS);
+        await press.end();
+        await sleep(200);
+        const seen = await game.evaluate(() => ({
+          scrolled: [window.scrollX, window.scrollY, document.scrollingElement.scrollTop],
+          zoom: window.visualViewport ? window.visualViewport.scale : 1,
+          selected: String(window.getSelection()),
+          menus: window.menus,
+        }));
+        check(seen.scrolled.every((v) => v === 0), `the page scrolled: ${seen.scrolled}`);
+        check(seen.zoom === 1, `the page zoomed to ${seen.zoom}`);
+        check(seen.selected === '', `text was selected: "${seen.selected}"`);
+        check(seen.menus === 0, `${seen.menus} context menus reached the page`);
+        game.checkOriginAndErrors();
+        return 'nothing moved, zoomed, selected or opened';
+      }, NO_TOUCH]],
+  },
+  // ---- Every screen: the canvas wholly in view, crisp where that fills
+  // enough of the room. Device emulation is Chromium's.
+  {
+    page: `${origin}/flat/`,
+    cases: [['the canvas fits every screen, in portrait and landscape', async (game, {browser, figures}) => {
+      const rows = [];
+      for (const [name, width, height, ratio, mobile] of SCREENS) {
+        const turns = mobile ? [[width, height], [height, width]] : [[width, height]];
+        for (const [w, h] of turns) {
+          const page = await Game.open(browser, `${origin}/flat/`,
+                                       {width: w, height: h, deviceScaleFactor: ratio, isMobile: mobile, hasTouch: mobile});
+          try {
+            await page.started();
+            const seen = await page.evaluate(() => {
+              const r = document.getElementById('canvas').getBoundingClientRect();
+              const bar = document.getElementById('bar').getBoundingClientRect();
+              return {left: r.left, top: r.top, width: r.width, height: r.height, right: r.right, bottom: r.bottom,
+                      barBottom: bar.bottom, barRight: bar.right, scale: document.getElementById('canvas').dataset.scale,
+                      scrollW: document.documentElement.scrollWidth, scrollH: document.documentElement.scrollHeight,
+                      viewW: innerWidth, viewH: innerHeight};
+            });
+            const where = `${name} ${w} x ${h} @${ratio}`;
+            check(seen.left >= 0 && seen.top >= 0 && seen.right <= seen.viewW + 0.01 && seen.bottom <= seen.viewH + 0.01,
+                  `${where}: the canvas lies at ${JSON.stringify(seen)}`);
+            check(seen.barBottom <= seen.viewH + 0.01 && seen.barRight <= seen.viewW + 0.01,
+                  `${where}: the lines below or beside the canvas are out of view`);
+            check(seen.scrollW <= seen.viewW && seen.scrollH <= seen.viewH, `${where}: the page scrolls`);
+            const devicePx = seen.width * ratio / WIDTH;
+            const crisp = !seen.scale.endsWith('smooth');
+            if (crisp) {
+              const whole = (v) => Math.abs(v * ratio - Math.round(v * ratio)) < 0.02;
+              check(Math.abs(devicePx - Math.round(devicePx)) < 0.001 && whole(seen.left) && whole(seen.top),
+                    `${where}: crisp, yet ${devicePx} device pixels a game pixel at (${seen.left}, ${seen.top})`);
+            }
+            const share = Math.max(seen.width / seen.viewW, seen.height / seen.viewH);
+            check(share >= LEAST_SCREEN_SHARE, `${where}: the canvas takes only ${share} of the screen`);
+            const expected = CRISP_SCALES[where];
+            check(!expected || (crisp && Math.abs(devicePx - expected) < 0.001),
+                  `${where}: ${devicePx} device pixels a game pixel, not ${expected}`);
+            rows.push(`${where}: ${Math.round(seen.width)} x ${Math.round(seen.height)} CSS px, ` +
+                      `${Math.round(devicePx * 1000) / 1000} device px a game pixel${crisp ? '' : ', smoothed'}`);
+          } finally {
+            await page.close();
+          }
+        }
+      }
+      figures.screens = rows;
+      for (const row of rows) console.log(`  ${row}`);
+      return `${rows.length} screens`;
+    }, {firefox: 'device emulation (a phone\'s screen, ratio and touch) is Chromium\'s', webkit: 'likewise'}]],
+  },
+  // ---- A phone's CPU: Chromium slowed four times.
+  {
+    page: `${origin}/flat/`,
+    viewport: PHONE,
+    cases: [['slowed four times, as a mid-range phone, the game keeps its pace', async (game, {figures}) => {
+      const session = await game.page.createCDPSession();
+      await session.send('Performance.enable');
+      await session.send('Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
+      // The share of wall time the page's main thread spent in tasks: the
+      // throttle pauses the thread, so this is what the page itself sees.
+      const busy = async () => {
+        const metrics = async () => Object.fromEntries((await session.send('Performance.getMetrics')).metrics
+          .map(({name, value}) => [name, value]));
+        const [m0, f0] = [await metrics(), await game.frames()];
+        await sleep(COST_MS);
+        const [m1, f1] = [await metrics(), await game.frames()];
+        const seconds = m1.Timestamp - m0.Timestamp;
+        return {fps: Math.round((f1 - f0) / seconds), busy: Math.round(100 * (m1.TaskDuration - m0.TaskDuration) / seconds)};
+      };
+      await game.started();
+      await game.waitForPixel(TITLE_PROBE, FLAT.title, 'the title');
+      const slowed = {title: await busy()};
+      await tap(game, 300, 380);
+      await game.waitForPixel(FIELD_PROBE, FLAT.field, 'the field');
+      const [x, y] = await game.marcher(SPAWN_REACH, 200);
+      const t0 = Date.now();
+      slowed.play = await busy();
+      // The marcher moved on at its own speed: ticks kept coming.
+      const moved = (await game.marchers()).find(([x2, y2]) => x2 === x && y2 > y);
+      check(moved, `the marcher at (${x}, ${y}) did not move on in ${Date.now() - t0} ms`);
+      await tapPage(game, '#end-game');
+      await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen');
+      slowed.game_over = await busy();
+      figures.slowed_4x = slowed;
+      check(slowed.play.fps >= FEWEST_SLOWED_FPS, `play draws ${slowed.play.fps} frames a second`);
+      return `title ${said(slowed.title)}; play ${said(slowed.play)}; game over ${said(slowed.game_over)}`;
+    }, {firefox: 'CPU throttling is Chromium\'s', webkit: 'likewise'}]],
+  },
+  {
+    page: `${origin}/programs/timer_rate.html`,
+    viewport: PHONE,
+    cases: [['slowed four times, the timer still counts 100 a second', async (game, {figures}) => {
+      const session = await game.page.createCDPSession();
+      await session.send('Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
+      await waitFor('timer_rate to end', () => game.evaluate(() => Module.ended !== null), 60000, 200);
+      const printed = await game.evaluate(() => Module.printed);
+      const line = printed.find((l) => /^\d+ ticks in/.test(l)) ?? '';
+      const [, ticks, seconds] = line.match(/^(\d+) ticks in ([\d.]+) s/) ?? [];
+      check(seconds >= 10 && Math.abs(ticks / seconds / TICKS_PER_SECOND - 1) <= TIMER_TOLERANCE,
+            `timer_rate printed: ${printed.join('\n')}`);
+      figures.slowed_4x_timer = line;
+      return line;
+    }, {firefox: 'CPU throttling is Chromium\'s', webkit: 'likewise'}]],
+  },
   // A program's exit status is lost once it has given the browser a turn
   // (page.js): each is judged by what it printed.
   ...[['the timer counts 100 a second over 10 s', 'timer_rate', (line) => {
@@ -684,67 +1021,107 @@ const flows = [
     })),
 ];
 
-// Runs the table in one browser; resolves to [passed, failed].
+async function openFlow(browser, flow) {
+  const game = await Game.open(browser, flow.page, flow.viewport);
+  if (flow.frame) {
+    game.frame = await waitFor('the game\'s frame',
+                               async () => (await game.page.frames()).find((f) => f.url().includes(flow.frame)), 10000);
+  }
+  return game;
+}
+
+// Runs the table in one browser; resolves to {passed, failed, skipped,
+// reruns}. A case whose web process crashed (WebKit's log tells) runs once
+// more, on a fresh page brought to it by the cases of its flow before it; a
+// second crash fails it.
 async function runIn(name) {
-  let passed = 0;
-  let failed = 0;
+  const counts = {passed: 0, failed: 0, skipped: 0, reruns: 0};
   const started = Date.now();
   let browser;
   try {
-    browser = await puppeteer.launch(LAUNCH[name]());
+    browser = await LAUNCH[name]();
   } catch (e) {
     console.log(`FAIL ${name}: the browser did not start: ${e.message}`);
-    return [0, 1];
+    return {...counts, failed: 1};
   }
   console.log(`== ${name}: ${await browser.version()}, started in ${Date.now() - started} ms`);
+  const crashes = () => browser.crashes?.() ?? 0;
   const figures = {};
   for (const flow of flows) {
     const cases = flow.cases.filter(([title]) => !only || only.test(title));
     if (cases.length === 0) continue;
     let game = null;
     let broken = null;
-    for (const [title, run] of cases) {
+    let skippedBefore = null;
+    for (const [index, [title, run, cannot = {}]] of cases.entries()) {
+      if (cannot[name]) {
+        ++counts.skipped;
+        console.log(`SKIP ${name}: ${title}: ${cannot[name]}`);
+        continue;
+      }
       const t0 = Date.now();
+      const crashesBefore = crashes();
       try {
         if (broken) throw new Failure(`not run: "${broken}" failed before it`);
-        if (!game) {
-          game = await Game.open(browser, flow.page, flow.viewport);
-          if (flow.frame) {
-            game.frame = await waitFor('the game\'s frame',
-                                       () => game.page.frames().find((f) => f.url().includes(flow.frame)), 10000);
+        if (skippedBefore) throw new Unsupported(`not run: "${skippedBefore}" was skipped before it`);
+        let detail;
+        try {
+          game ??= await openFlow(browser, flow);
+          detail = await run(game, {browser, figures});
+        } catch (e) {
+          if (crashes() === crashesBefore) throw e;
+          ++counts.reruns;
+          console.log(`RERUN ${name}: ${title}: its web process crashed (${e.message.split('\n')[0]})`);
+          await game?.close().catch(() => {});
+          game = await openFlow(browser, flow);
+          for (const [, earlier, skips = {}] of cases.slice(0, index)) {
+            if (!skips[name]) await earlier(game, {browser, figures});
           }
+          detail = await run(game, {browser, figures});
         }
-        const detail = await run(game, {browser, figures});
-        ++passed;
+        ++counts.passed;
         console.log(`PASS ${name}: ${title} (${((Date.now() - t0) / 1000).toFixed(1)} s): ${detail}`);
       } catch (e) {
-        ++failed;
+        if (e instanceof Unsupported) {
+          ++counts.skipped;
+          skippedBefore ??= title;
+          console.log(`SKIP ${name}: ${title}: ${e.message}`);
+          continue;
+        }
+        ++counts.failed;
         broken ??= title;
-        console.log(`FAIL ${name}: ${title}: ${e instanceof Failure ? e.message : e.stack}`);
+        const crashed = crashes() - crashesBefore > 1 ? 'its web process crashed twice; ' : '';
+        console.log(`FAIL ${name}: ${title}: ${crashed}${e instanceof Failure ? e.message : e.stack}`);
         if (game) console.log(`  the page printed: ${game.printed.slice(-10).join(' | ') || 'nothing'}`);
       }
     }
-    if (game) await game.close();
+    if (game) await game.close().catch((e) => console.log(`  ${name}: the page did not close: ${e.message}`));
   }
   if (Object.keys(figures).length > 0) console.log(`figures ${name}: ${JSON.stringify(figures)}`);
+  if (browser.crashes) console.log(`${name}: reruns after a web process crash: ${counts.reruns}`);
   await browser.close();
-  return [passed, failed];
+  return counts;
 }
 
-// The browsers run side by side, as each case runs at the pace of its own
-// page; figures for PERFORMANCE.md are taken one browser at a time.
+// Chromium and Firefox run side by side, as each case runs at the pace of
+// its own page; WebKit, whose X server and compositor take a core of their
+// own, after them. Figures for PERFORMANCE.md are taken one browser at a
+// time.
+const ALONE = new Set(['webkit']);
 let results = [];
 try {
   if (process.env.WEB_FIGURES) {
     for (const name of BROWSERS) results.push(await runIn(name));
   } else {
-    results = await Promise.all(BROWSERS.map(runIn));
+    results = await Promise.all(BROWSERS.filter((name) => !ALONE.has(name)).map(runIn));
+    for (const name of BROWSERS.filter((name) => ALONE.has(name))) results.push(await runIn(name));
   }
 } finally {
   server.close();
   host.close();
   for (const dir of profiles) fs.rmSync(dir, {recursive: true, force: true});
 }
-const [passed, failed] = results.reduce(([p, f], [p1, f1]) => [p + p1, f + f1], [0, 0]);
-console.log(`web: ${passed} passed, ${failed} failed`);
+const sum = (count) => results.reduce((total, counts) => total + counts[count], 0);
+const [passed, failed, skipped] = ['passed', 'failed', 'skipped'].map(sum);
+console.log(`web: ${passed} passed, ${failed} failed${skipped > 0 ? `, ${skipped} skipped` : ''}`);
 process.exit(failed === 0 ? 0 : 1);

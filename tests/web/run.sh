@@ -2,9 +2,9 @@
 # The browser tests: builds the site and the test programs
 # (TULKA_WEB_TESTS=1 tools/web.sh), checks the zip, paints the flat test
 # pack, brings puppeteer-core from npm as tests/web/package-lock.json pins
-# it, and runs tests/web/run.mjs in Debian's Chromium and Firefox.
-# Usage: tests/web/run.sh [BROWSER...]   (default: chromium firefox)
-# The last line is "web: N passed, M failed".
+# it, and runs tests/web/run.mjs in Debian's Chromium, Firefox and WebKitGTK.
+# Usage: tests/web/run.sh [BROWSER...]   (default: chromium firefox webkit)
+# The last line is "web: N passed, M failed[, K skipped]".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$root/build-web
