@@ -32,12 +32,12 @@ const COMPRESSED = new Set(['.html', '.js', '.mjs', '.wasm', '.dat', '.txt']);
 // the request to the folder.
 export function serveSite(root, {port = 0, route = () => undefined} = {}) {
   const gzipped = new Map();  // file -> {mtimeMs, body}
-  const send = (request, response, body, type, file) => {
+  // `mtimeMs`: when the file was last changed, for the gzipped copy kept.
+  const send = (request, response, body, type, file, mtimeMs = 0) => {
     const headers = {'Content-Type': type, 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff'};
     const wantsGzip = /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
     if (wantsGzip && COMPRESSED.has(path.extname(file ?? '.html'))) {
       const cached = file && gzipped.get(file);
-      const mtimeMs = file ? fs.statSync(file).mtimeMs : 0;
       if (cached && cached.mtimeMs === mtimeMs) {
         body = cached.body;
       } else {
@@ -56,7 +56,10 @@ export function serveSite(root, {port = 0, route = () => undefined} = {}) {
     response.end(`${status}\n`);
   };
 
-  const server = http.createServer((request, response) => {
+  // Every request gets an answer, and none ends the server: a name the file
+  // system cannot take is a bad request, and a file that vanishes while it
+  // is read (a rebuild) is not found.
+  const answer = async (request, response) => {
     if (request.method !== 'GET' && request.method !== 'HEAD') {
       refuse(response, 405);
       return;
@@ -68,27 +71,41 @@ export function serveSite(root, {port = 0, route = () => undefined} = {}) {
       refuse(response, 400);
       return;
     }
+    if (pathname.includes('\0')) {
+      refuse(response, 400);
+      return;
+    }
     if (pathname.endsWith('/')) pathname += 'index.html';
-    const answer = route(pathname);
-    if (answer === null) {
+    const routed = route(pathname);
+    if (routed === null) {
       refuse(response, 404);
       return;
     }
-    if (answer?.body !== undefined) {
-      send(request, response, Buffer.from(answer.body), answer.type);
+    if (routed?.body !== undefined) {
+      send(request, response, Buffer.from(routed.body), routed.type);
       return;
     }
-    const file = answer?.file ?? path.join(root, path.normalize(pathname));
-    if (!answer?.file && !file.startsWith(root + path.sep)) {
+    const file = routed?.file ?? path.join(root, path.normalize(pathname));
+    if (!routed?.file && !file.startsWith(root + path.sep)) {
       refuse(response, 403);
       return;
     }
-    fs.readFile(file, (error, body) => {
-      if (error) {
-        refuse(response, 404);
-        return;
-      }
-      send(request, response, body, TYPES[path.extname(file)] ?? 'application/octet-stream', file);
+    let body;
+    let stat;
+    try {
+      stat = await fs.promises.stat(file);
+      body = await fs.promises.readFile(file);
+    } catch {
+      refuse(response, 404);
+      return;
+    }
+    send(request, response, body, TYPES[path.extname(file)] ?? 'application/octet-stream', file, stat.mtimeMs);
+  };
+  const server = http.createServer((request, response) => {
+    answer(request, response).catch((error) => {
+      console.error(`serve_web.mjs: ${request.url}: ${error.message}`);
+      if (!response.headersSent) refuse(response, 500);
+      else response.destroy();
     });
   });
   return new Promise((resolve, reject) => {
