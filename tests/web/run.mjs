@@ -438,6 +438,11 @@ const said = ({fps, busy}) => `${fps} frames a second, main thread busy ${busy} 
 
 // ---- Touch, and the screens of phones, tablets and desktops.
 
+// What only Chromium's DevTools protocol can do.
+const CHROMIUM_ONLY = Object.fromEntries([
+  ['emulation', 'device emulation (a phone\'s screen, its pixel ratio, touch) is Chromium\'s'],
+  ['throttling', 'slowing the CPU is Chromium\'s'],
+].map(([name, why]) => [name, {firefox: why, webkit: why}]));
 const NO_TOUCH = {webkit: 'its WebDriver\'s touch actions reach the page as mouse events (one pointer, no touch), ' +
   'so a touch case would test the mouse'};
 
@@ -551,6 +556,7 @@ const flows = [
       ['a quick left click leaves the title, and one kills the marcher it is aimed at', async (game) => {
         await game.play();
         check(await game.score() === START_SCORE, 'a new game does not show its starting score');
+        check(!await buttonShown(game, '#end-game'), 'an End game button shows with no touch screen seen');
         const [left, top] = await game.kill();
         check(await game.score() === START_SCORE + 1, 'the score did not grow by one');
         const gone = (await game.marchers()).every(([x, y]) => x !== left || y < top);
@@ -828,6 +834,8 @@ const flows = [
       }, NO_TOUCH],
       ['the End game button shows in play and gives the game-over screen', async (game) => {
         check(await buttonShown(game, '#end-game'), 'no End game button in play');
+        const help = await game.text('#status');
+        check(/^Tap /.test(help) && /End game/.test(help), `the help line says: ${help}`);
         const box = await canvasBox(game);
         await tapPage(game, '#end-game');
         await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen');
@@ -897,6 +905,77 @@ const flows = [
         return 'nothing moved, zoomed, selected or opened';
       }, NO_TOUCH]],
   },
+  {
+    page: `${origin}/flat/`,
+    viewport: PHONE,
+    cases: [['a mouse and a touch screen on one page both play, in any order; the pointer follows the canvas ' +
+      'as the screen turns', async (game) => {
+      await game.started();
+      await game.play();
+      await game.kill();
+      let misses = 0;
+      while (!await touchKill(game)) check(++misses <= TOUCH_MISSES, `${misses} of the taps aimed at marchers missed`);
+      await game.kill();
+      const upright = await canvasBox(game);
+      await game.page.setViewport({...PHONE, width: PHONE.height, height: PHONE.width});
+      await waitFor('the canvas to fit the turned screen',
+                    async () => JSON.stringify(await canvasBox(game)) !== JSON.stringify(upright));
+      game.box = null;
+      for (const [x, y] of [[60, 440], [420, 440]]) {
+        await tap(game, x, y);
+        await game.waitForPixel([x, y], FLAT.pointer, `the pointer where a tap touched (${x}, ${y})`);
+      }
+      await game.move(240, 440);
+      await game.waitForPixel([240, 440], FLAT.pointer, 'the pointer where the mouse moved');
+      return `mouse, touch and mouse kills; the canvas turned from ${upright.map(Math.round)} to ${
+        (await canvasBox(game)).map(Math.round)}, and taps landed where aimed`;
+    }, NO_TOUCH]],
+  },
+  // What the page asks of a phone's browser over the game, as the browser
+  // computes it; Safari's own callout and bars cannot be had here.
+  {
+    page: `${origin}/flat/`,
+    cases: [
+      ['over the game the page keeps out the browser\'s own touch handling, and the page does not scroll',
+        async (game) => {
+          await game.started();
+          const seen = await game.evaluate(() => {
+            const canvas = getComputedStyle(document.getElementById('canvas'));
+            const menu = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+            document.getElementById('canvas').dispatchEvent(menu);
+            return {
+              canvasTouch: canvas.touchAction,
+              pageTouch: getComputedStyle(document.body).touchAction,
+              select: canvas.userSelect ?? 'none',
+              webkitSelect: canvas.webkitUserSelect ?? 'none',
+              callout: canvas.webkitTouchCallout ?? 'none',
+              overscroll: getComputedStyle(document.documentElement).overscrollBehaviorY,
+              overflow: getComputedStyle(document.documentElement).overflowY,
+              viewport: document.querySelector('meta[name="viewport"]').content,
+              menuKept: menu.defaultPrevented,
+            };
+          });
+          const expected = {canvasTouch: 'none', pageTouch: 'none', select: 'none', webkitSelect: 'none',
+                            callout: 'none', overscroll: 'none', overflow: 'hidden', menuKept: true};
+          const wrong = Object.entries(expected).filter(([name, value]) => seen[name] !== value);
+          check(wrong.length === 0, `the page computes ${JSON.stringify(seen)}`);
+          check(/viewport-fit=cover/.test(seen.viewport), `the viewport is "${seen.viewport}"`);
+          return Object.entries(seen).map(([name, value]) => `${name} ${value}`).join(', ');
+        }],
+      ['the full-screen button, where the browser offers it, takes the page full screen and back', async (game) => {
+        const offered = await game.evaluate(() => document.fullscreenEnabled === true);
+        const shown = await buttonShown(game, '#full-screen');
+        check(shown === offered, `the browser ${offered ? 'offers' : 'does not offer'} full screen; the button ${
+          shown ? 'shows' : 'does not show'}`);
+        if (!offered) return 'not offered, and no button';
+        await game.page.click('#full-screen');
+        await waitFor('full screen', () => game.evaluate(() => document.fullscreenElement !== null));
+        await game.page.click('#full-screen');
+        await waitFor('full screen left', () => game.evaluate(() => document.fullscreenElement === null));
+        return 'full screen, and back';
+      }],
+    ],
+  },
   // ---- Every screen: the canvas wholly in view, crisp where that fills
   // enough of the room. Device emulation is Chromium's.
   {
@@ -946,7 +1025,7 @@ const flows = [
       figures.screens = rows;
       for (const row of rows) console.log(`  ${row}`);
       return `${rows.length} screens`;
-    }, {firefox: 'device emulation (a phone\'s screen, ratio and touch) is Chromium\'s', webkit: 'likewise'}]],
+    }, CHROMIUM_ONLY.emulation]],
   },
   // ---- A phone's CPU: Chromium slowed four times.
   {
@@ -978,13 +1057,13 @@ const flows = [
       // The marcher moved on at its own speed: ticks kept coming.
       const moved = (await game.marchers()).find(([x2, y2]) => x2 === x && y2 > y);
       check(moved, `the marcher at (${x}, ${y}) did not move on in ${Date.now() - t0} ms`);
-      await tapPage(game, '#end-game');
+      await game.page.keyboard.press('Escape');
       await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen');
       slowed.game_over = await busy();
       figures.slowed_4x = slowed;
       check(slowed.play.fps >= FEWEST_SLOWED_FPS, `play draws ${slowed.play.fps} frames a second`);
       return `title ${said(slowed.title)}; play ${said(slowed.play)}; game over ${said(slowed.game_over)}`;
-    }, {firefox: 'CPU throttling is Chromium\'s', webkit: 'likewise'}]],
+    }, CHROMIUM_ONLY.throttling]],
   },
   {
     page: `${origin}/programs/timer_rate.html`,
@@ -1000,7 +1079,7 @@ const flows = [
             `timer_rate printed: ${printed.join('\n')}`);
       figures.slowed_4x_timer = line;
       return line;
-    }, {firefox: 'CPU throttling is Chromium\'s', webkit: 'likewise'}]],
+    }, CHROMIUM_ONLY.throttling]],
   },
   // A program's exit status is lost once it has given the browser a turn
   // (page.js): each is judged by what it printed.
