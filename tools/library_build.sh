@@ -27,8 +27,9 @@ if [[ ! -f "$library/install/lib/liballeg.a" ]]; then
   rm -rf "$library"
   mkdir -p "$library/src"
   tar -xzf "$tarball" -C "$library/src" --strip-components=1
+  # No fuzz: a patch whose context has moved fails, rather than land elsewhere.
   for patch_file in "$patches"/*.patch; do
-    patch -d "$library/src" -p1 --quiet <"$patch_file"
+    patch -d "$library/src" -p1 --quiet --fuzz=0 <"$patch_file"
   done
   # Its own warnings are not ours to fix; its paths stay out of the program.
   cmake -S "$library/src" -B "$library/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${OPTIONS[@]}" \

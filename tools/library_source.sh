@@ -4,8 +4,8 @@
 # checks it, and prints the path of its upstream tarball. apt fetches it
 # through a source entry of its own, in a private state folder: the
 # machine's apt setup is left as it was. The tarball's sha256 must be the one
-# its .dsc states, on every call. Fetched once into DIR, kept for every
-# build after.
+# written here, and the one its .dsc states, on every call. Fetched once into
+# DIR, kept for every build after.
 # Usage: tools/library_source.sh [DIR]   (default: build-source/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +14,7 @@ cache=$(realpath -m "${1:-$root/build-source}")
 # The library's source package in Debian 12, and its upstream tarball.
 LIBRARY_PACKAGE=allegro4.4
 LIBRARY_TARBALL=allegro4.4_4.4.3.1.orig.tar.gz
+LIBRARY_SHA256=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
 SUITE=bookworm
 
 archive_uri() {
@@ -67,8 +68,9 @@ fi
 dsc=$(find "$cache" -maxdepth 1 -name "${LIBRARY_PACKAGE}_*.dsc" | head -n 1)
 stated=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* '"$LIBRARY_TARBALL"'$/\1/p' "${dsc:-/dev/null}")
 actual=$(sha256sum "$cache/$LIBRARY_TARBALL" | cut -d ' ' -f 1)
-[[ -n "$stated" && "$stated" == "$actual" ]] || {
-  echo "library_source.sh: $LIBRARY_TARBALL has sha256 $actual; its .dsc states '${stated:-nothing}'" >&2
+[[ "$actual" == "$LIBRARY_SHA256" && "$stated" == "$actual" ]] || {
+  echo "library_source.sh: $LIBRARY_TARBALL has sha256 $actual; it must be $LIBRARY_SHA256, and its .dsc" \
+    "states '${stated:-nothing}'" >&2
   exit 1
 }
 echo "$cache/$LIBRARY_TARBALL"
