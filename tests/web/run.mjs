@@ -479,21 +479,24 @@ const LEAST_SCREEN_SHARE = 0.5;
 const CPU_SLOWDOWN = 4;
 const FEWEST_SLOWED_FPS = 20;
 
-async function tap(game, x, y) {
-  const finger = await game.page.touchscreen.touchStart(...await game.at(x, y));
+// A tap at a point of the page.
+async function tapAt(game, x, y) {
+  const finger = await game.page.touchscreen.touchStart(x, y);
   await sleep(TOUCH_HOLD_MS);
   await finger.end();
 }
 
+// A tap at a pixel of the canvas.
+async function tap(game, x, y) {
+  await tapAt(game, ...await game.at(x, y));
+}
+
 // A tap on an element of the page, by its middle.
 async function tapPage(game, selector) {
-  const [x, y] = await game.evaluate((s) => {
+  await tapAt(game, ...await game.evaluate((s) => {
     const r = document.querySelector(s).getBoundingClientRect();
     return [r.left + r.width / 2, r.top + r.height / 2];
-  }, selector);
-  const finger = await game.page.touchscreen.touchStart(x, y);
-  await sleep(TOUCH_HOLD_MS);
-  await finger.end();
+  }, selector));
 }
 
 function buttonShown(game, selector) {
