@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -328,8 +329,14 @@ PackVerdict check_file(std::span<const unsigned char> bytes) {
   return check_objects(objects, true);
 }
 
+// A file's bytes, left unset until read: no pass over them before the read.
+struct FileBytes {
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0;
+};
+
 // The file's bytes, read once, whole.
-PackVerdict read_pack(const char* path, std::vector<unsigned char>& bytes) {
+PackVerdict read_pack(const char* path, FileBytes& bytes) {
   int attributes = 0;
   if (file_exists(path, FA_ALL, &attributes) != 0 && (attributes & FA_DIREC) != 0) {
     return fail("cannot be read: it is a folder");
@@ -338,18 +345,19 @@ PackVerdict read_pack(const char* path, std::vector<unsigned char>& bytes) {
   if (size > static_cast<std::uint64_t>(MAX_PACK_BYTES)) {
     return fail(too_large());
   }
-  const std::unique_ptr<PACKFILE, int (*)(PACKFILE*)> file(pack_fopen(path, F_READ), pack_fclose);
+  // One plain read: the library's packfile hands its buffer over a byte at
+  // a time, which cost ten times the read itself.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
   if (file == nullptr) {
-    const int error = *allegro_errno;
+    const int error = errno;
     return fail(error == ENOENT ? std::string("is missing") : std::string("cannot be read: ") + std::strerror(error));
   }
-  bytes.resize(size);
-  const long read = pack_fread(bytes.data(), static_cast<long>(size), file.get());
-  if (pack_ferror(file.get()) != 0) {
+  bytes.data = std::make_unique_for_overwrite<unsigned char[]>(size);
+  // The file may have shrunk since its size was taken.
+  bytes.size = std::fread(bytes.data.get(), 1, size, file.get());
+  if (std::ferror(file.get()) != 0) {
     return fail("cannot be read");
   }
-  // The file may have shrunk since its size was taken.
-  bytes.resize(static_cast<std::size_t>(std::max(read, 0L)));
   return pass();
 }
 
@@ -364,7 +372,7 @@ PackVerdict check_pack_bytes(std::span<const unsigned char> bytes) {
 }
 
 PackVerdict check_pack(const char* path) {
-  std::vector<unsigned char> bytes;
+  FileBytes bytes;
   try {
     PackVerdict verdict = read_pack(path, bytes);
     if (!verdict.ok) {
@@ -373,7 +381,7 @@ PackVerdict check_pack(const char* path) {
   } catch (const std::bad_alloc&) {
     return fail(NO_MEMORY);
   }
-  return check_pack_bytes(bytes);
+  return check_pack_bytes({bytes.data.get(), bytes.size});
 }
 
 DATAFILE* load_checked_pack(const char* path, PackVerdict& verdict) {
