@@ -352,7 +352,9 @@ PackVerdict read_pack(const char* path, FileBytes& bytes) {
     const int error = errno;
     return fail(error == ENOENT ? std::string("is missing") : std::string("cannot be read: ") + std::strerror(error));
   }
-  bytes.data = std::make_unique_for_overwrite<unsigned char[]>(size);
+  // new[], not make_unique: its bytes are not set first (and not every
+  // standard library of ours has make_unique_for_overwrite).
+  bytes.data = std::unique_ptr<unsigned char[]>(new unsigned char[size]);
   // The file may have shrunk since its size was taken.
   bytes.size = std::fread(bytes.data.get(), 1, size, file.get());
   if (std::ferror(file.get()) != 0) {
