@@ -2,9 +2,12 @@
 // overlay, taken from the pack, scaled and written as RGBA PNG files; the
 // window's icons, the same picture in C++ sources that the game is built
 // with: as XPM data for the library's one-bit-masked icon, and in full colour
-// for the desktop's _NET_WM_ICON; and a Windows .ico for the Windows build.
-// Usage: make_icons PACK OUTPUT_DIR SIZE...   (the desktop icons' sizes,
-// from the build, up to 256)
+// for the desktop's _NET_WM_ICON; a Windows .ico for the Windows build; and
+// the web page's icons for a home screen, which the phone crops to its own
+// shape.
+// Usage: make_icons PACK OUTPUT_DIR SIZE... [maskable #RRGGBB SIZE...]
+//   the desktop icons' sizes, from the build, up to 256; then the home
+//   screen's sizes and their background, from the web page's manifest
 // Runs without a display: only memory bitmaps are used.
 
 #include <allegro.h>
@@ -33,6 +36,13 @@ constexpr int FIGURE_H = OVERLAY_H + MARCHER_H;
 constexpr int ICON_KIND = 0;
 constexpr int ICON_FRAME = 1;
 constexpr int LARGEST_ICON = 256;  // an .ico entry's side is one byte, 0 for 256
+constexpr int LARGEST_MASKABLE_ICON = 1024;
+// The desktop icons' figure takes this share of the icon's height.
+constexpr double DESKTOP_FIGURE_SHARE = 0.9;
+// A home screen may crop its icons to any shape that keeps the circle of this
+// radius, as a share of the side, about the middle.
+constexpr double MASKABLE_SAFE_RADIUS = 0.4;
+constexpr const char* MASKABLE_WORD = "maskable";
 constexpr int WINDOW_ICON_SIZE = 48;
 // The sizes task bars and window lists draw; larger views take the desktop
 // icon.
@@ -69,10 +79,10 @@ Image figure_pixels(DATAFILE* pack) {
   return pixels;
 }
 
-// Fits the figure into a square icon of `size`, averaging over the area each
-// icon pixel covers, so that both enlarging and shrinking stay clean.
-Image icon_pixels(const Image& figure, int size) {
-  const double scale = static_cast<double>(FIGURE_H) / (size * 0.9);
+// Centres the figure in a square icon of `size`, `scale` figure pixels to an
+// icon pixel, averaging over the area each icon pixel covers, so that both
+// enlarging and shrinking stay clean.
+Image icon_pixels(const Image& figure, int size, double scale) {
   const double left = (FIGURE_W - size * scale) / 2;
   const double top = (FIGURE_H - size * scale) / 2;
   Image icon(static_cast<std::size_t>(size) * size, Rgba{0, 0, 0, 0});
@@ -99,6 +109,34 @@ Image icon_pixels(const Image& figure, int size) {
                                                         sum.a / (SAMPLES * SAMPLES)};
       }
     }
+  }
+  return icon;
+}
+
+// A desktop icon: the figure alone, on a transparent background.
+Image icon_pixels(const Image& figure, int size) {
+  return icon_pixels(figure, size, static_cast<double>(FIGURE_H) / (size * DESKTOP_FIGURE_SHARE));
+}
+
+// A home screen's icon: opaque, the figure as large as keeps every pixel of
+// it inside the safe circle.
+Image maskable_icon_pixels(const Image& figure, int size, const Rgba& background) {
+  double reach = 0;  // the farthest corner of a figure pixel from the middle
+  for (int y = 0; y < FIGURE_H; ++y) {
+    for (int x = 0; x < FIGURE_W; ++x) {
+      if (figure[static_cast<std::size_t>(y) * FIGURE_W + x].a == 0) {
+        continue;
+      }
+      const double dx = std::max(std::abs(x - FIGURE_W / 2.0), std::abs(x + 1 - FIGURE_W / 2.0));
+      const double dy = std::max(std::abs(y - FIGURE_H / 2.0), std::abs(y + 1 - FIGURE_H / 2.0));
+      reach = std::max(reach, std::hypot(dx, dy));
+    }
+  }
+  Image icon = icon_pixels(figure, size, reach / (MASKABLE_SAFE_RADIUS * size));
+  for (Rgba& p : icon) {
+    const double cover = p.a / 255;
+    p = {p.r * cover + background.r * (1 - cover), p.g * cover + background.g * (1 - cover),
+         p.b * cover + background.b * (1 - cover), 255};
   }
   return icon;
 }
@@ -340,16 +378,48 @@ bool write_output(const std::string& dir, const std::string& name, const void* d
   return written;
 }
 
+// "#RRGGBB" as a colour, or false.
+bool parse_colour(const std::string& text, Rgba& colour) {
+  unsigned r = 0;
+  unsigned g = 0;
+  unsigned b = 0;
+  int used = 0;
+  constexpr std::size_t LENGTH = 7;
+  if (text.size() != LENGTH || std::sscanf(text.c_str(), "#%2x%2x%2x%n", &r, &g, &b, &used) != 3 ||
+      used != static_cast<int>(LENGTH)) {
+    return false;
+  }
+  colour = {double(r), double(g), double(b), 255};
+  return true;
+}
+
+bool sizes_within(const std::vector<int>& sizes, int largest) {
+  return std::all_of(sizes.begin(), sizes.end(), [largest](int size) { return size >= 1 && size <= largest; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
-  for (int i = 3; i < argc; ++i) {
-    sizes.push_back(std::atoi(argv[i]));
+  std::vector<int> maskable_sizes;
+  Rgba background{};
+  bool usage_ok = argc > 3;
+  for (int i = 3; i < argc && usage_ok; ++i) {
+    if (argv[i] == std::string(MASKABLE_WORD)) {
+      usage_ok = i + 2 < argc && parse_colour(argv[i + 1], background);
+      for (i += 2; i < argc && usage_ok; ++i) {
+        maskable_sizes.push_back(std::atoi(argv[i]));
+      }
+    } else {
+      sizes.push_back(std::atoi(argv[i]));
+    }
   }
-  if (sizes.empty() ||
-      std::any_of(sizes.begin(), sizes.end(), [](int size) { return size < 1 || size > LARGEST_ICON; })) {
-    std::fprintf(stderr, "usage: make_icons PACK OUTPUT_DIR SIZE...  (each from 1 to %d)\n", LARGEST_ICON);
+  if (!usage_ok || sizes.empty() || !sizes_within(sizes, LARGEST_ICON) ||
+      !sizes_within(maskable_sizes, LARGEST_MASKABLE_ICON)) {
+    std::fprintf(stderr,
+                 "usage: make_icons PACK OUTPUT_DIR SIZE... [%s #RRGGBB SIZE...]  (each from 1 to %d, maskable to "
+                 "%d)\n",
+                 MASKABLE_WORD, LARGEST_ICON, LARGEST_MASKABLE_ICON);
     return 2;
   }
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
@@ -368,6 +438,12 @@ int main(int argc, char** argv) {
   for (const int size : sizes) {
     const std::vector<std::uint8_t> png = encode_png(icon_pixels(figure, size), size);
     if (!write_output(dir, "tulka-" + std::to_string(size) + ".png", png.data(), png.size())) {
+      return 1;
+    }
+  }
+  for (const int size : maskable_sizes) {
+    const std::vector<std::uint8_t> png = encode_png(maskable_icon_pixels(figure, size, background), size);
+    if (!write_output(dir, "tulka-maskable-" + std::to_string(size) + ".png", png.data(), png.size())) {
       return 1;
     }
   }

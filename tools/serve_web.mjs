@@ -23,8 +23,9 @@ const TYPES = {
   '.dat': 'application/octet-stream',
   '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
-const COMPRESSED = new Set(['.html', '.js', '.mjs', '.wasm', '.dat', '.txt']);
+const COMPRESSED = new Set(['.html', '.js', '.mjs', '.wasm', '.dat', '.txt', '.webmanifest']);
 
 // Starts a server of the folder `root` and resolves to it once it listens.
 // `route(pathname)` may answer a request itself: with {body, type} to send,

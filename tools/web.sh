@@ -8,8 +8,10 @@
 #      (tools/library_build.sh);
 #   4. builds tulka.js and tulka.wasm (and, with TULKA_WEB_TESTS=1, the
 #      test-only programs);
-#   5. stages the site in BUILD_DIR/site and packs it as
-#      tulka-VERSION-web.zip, whose path is the last line printed.
+#   5. stages the site in BUILD_DIR/site (writing into its service worker
+#      the files to keep offline and their hash, tools/web_offline.sh) and
+#      packs it as tulka-VERSION-web.zip, whose path is the last line
+#      printed.
 # Usage: tools/web.sh [BUILD_DIR]   (default: build-web/)
 # Two runs from two folders give the same bytes.
 set -euo pipefail
@@ -70,9 +72,17 @@ mkdir -p "$stage"
 cp "$web_dir/index.html" "$web_dir/page.js" "$web_dir/README.txt" "$out/game/tulka.js" "$out/game/tulka.wasm" \
   "$out/host/Tulka.dat" "$stage/"
 cp "$out/host/assets/icons/tulka-32.png" "$stage/icon.png"
+# The home screen's icons: icon-SIZE.png, as the manifest names them; the
+# icon build made them at its sizes.
+cp "$web_dir/manifest.webmanifest" "$web_dir/sw.js" "$stage/"
+for icon in $(grep -o '"icon-[0-9]*\.png"' "$web_dir/manifest.webmanifest" | tr -d '"'); do
+  size=${icon//[^0-9]/}
+  cp "$out/host/assets/icons/tulka-maskable-$size.png" "$stage/$icon"
+done
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$library/src/docs/txt/license.txt" "$stage/LICENSE-allegro.txt"
 cp /usr/share/doc/emscripten/copyright "$stage/LICENSE-emscripten.txt"
+bash "$root/tools/web_offline.sh" "$stage"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 rm -rf "$out/site"
 cp -a "$stage" "$out/site"

@@ -116,6 +116,18 @@
   root.classList.add('playing');
   fit();
 
+  // The service worker (sw.js) keeps the site for playing offline. Where it
+  // cannot be had (no https, a sandboxed frame, storage refused) the page
+  // works as it is, and says nothing.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    try {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    } catch {
+      // refused at once
+    }
+  }
+
   function say(text) {
     message.textContent = text;
     message.hidden = false;
@@ -171,6 +183,8 @@
         started = true;
         showControls();
         fit();
+        // Not before: its downloads would hold up the first frame.
+        keepForOffline();
       }
     },
     // Told by the game when its screen changes: title, play, game_over.

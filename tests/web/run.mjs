@@ -18,11 +18,13 @@
 // browser, and last "web: N passed, M failed[, K skipped]".
 
 import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import process from 'node:process';
+import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 
 import {serveSite} from '../../tools/serve_web.mjs';
@@ -179,10 +181,7 @@ class Game {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     const game = new Game(context, page, (await browser.version()).split('/')[0].toLowerCase());
-    // The tests' own reading of the canvas draws a warning from Chromium.
-    page.on('console', (m) => /willReadFrequently/.test(m.text()) || game.printed.push(`${m.type()}: ${m.text()}`));
-    page.on('pageerror', (e) => game.printed.push(`pageerror: ${e.message}`));
-    page.on('request', (r) => game.requests.push(r.url()));
+    game.watch(page);
     await page.setViewport(viewport);
     await page.goto(url);
     return game;
@@ -196,6 +195,26 @@ class Game {
     this.printed = [];
     this.requests = [];
     this.box = null;  // the canvas on the page, once the page is laid out
+  }
+
+  // Keeps what the page prints and asks for.
+  watch(page) {
+    // The tests' own reading of the canvas draws a warning from Chromium.
+    page.on('console', (m) => /willReadFrequently/.test(m.text()) || this.printed.push(`${m.type()}: ${m.text()}`));
+    page.on('pageerror', (e) => this.printed.push(`pageerror: ${e.message}`));
+    page.on('request', (r) => this.requests.push(r.url()));
+  }
+
+  // The page closed, and the game opened again in a new one of the same
+  // context, as a player does.
+  async reopen(url) {
+    const page = await this.context.newPage();
+    await this.page.close();
+    this.page = page;
+    this.frame = page.mainFrame();
+    this.box = null;
+    this.watch(page);
+    await page.goto(url);
   }
 
   close() {
@@ -435,6 +454,125 @@ async function cost(browser, game) {
           busy: Math.round(100 * busiest / CLOCK_TICKS_PER_SECOND / seconds)};
 }
 const said = ({fps, busy}) => `${fps} frames a second, main thread busy ${busy} %`;
+
+// ---- Installed to a home screen, and offline.
+
+// The page's background, which its manifest and its home-screen icons share.
+const PAGE_BACKGROUND = [0x16, 0x16, 0x1c];
+const HOME_SCREEN_SIZES = [192, 512];
+// A home screen may crop an icon to any shape that keeps the circle of this
+// radius, a share of the side, about its middle. The figure reaches out to
+// it, give or take an edge pixel.
+const MASKABLE_SAFE_RADIUS = 0.4;
+const FIGURE_REACH = [0.9, 1];
+const EDGE_PX = 1;
+// The files the service worker keeps: all the game needs, and no more.
+const KEPT_FILES = ['Tulka.dat', 'icon-192.png', 'icon-512.png', 'icon.png', 'index.html', 'manifest.webmanifest',
+                    'page.js', 'tulka.js', 'tulka.wasm'];
+const WORKER_MS = 20000;
+// Each try opens the game again.
+const TAKEOVER_MS = 40000;
+const OFFLINE_SCRIPT = fileURLToPath(new URL('../../tools/web_offline.sh', import.meta.url));
+
+const hexColour = (text) => (/^#[0-9a-f]{6}$/i.test(text) ? [1, 3, 5].map((at) => parseInt(text.slice(at, at + 2), 16))
+  : null);
+
+// A PNG file's size and pixels as RGBA (8 bits, RGB or RGBA, not interlaced).
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  check(bytes.subarray(0, 8).equals(Buffer.from('\x89PNG\r\n\x1a\n', 'latin1')), `${file} is not a PNG`);
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  for (let at = 8; at + 8 <= bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      [width, height] = [body.readUInt32BE(0), body.readUInt32BE(4)];
+      const [depth, colourType, , , interlace] = body.subarray(8);
+      check(depth === 8 && [2, 6].includes(colourType) && interlace === 0,
+            `${file}: depth ${depth}, colour type ${colourType}, interlace ${interlace}`);
+      channels = colourType === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+      const [pa, pb, pc] = [Math.abs(b - c), Math.abs(a - c), Math.abs(a + b - 2 * c)];
+      const paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      rows[y * stride + i] = raw[y * (stride + 1) + 1 + i] + [0, a, b, (a + b) >> 1, paeth][filter];
+    }
+  }
+  const rgba = (x, y) => {
+    const at = (y * width + x) * channels;
+    return [rows[at], rows[at + 1], rows[at + 2], channels === 4 ? rows[at + 3] : 255];
+  };
+  return {width, height, rgba};
+}
+
+// Runs an async function in the page and resolves to what it resolves to.
+// WebKit's driver waits for no promise, so the page keeps the result until
+// it is read.
+async function inPage(game, fn, ...args) {
+  const key = await game.evaluate((source, args) => {
+    const results = (window.testResults ??= []);
+    results.push(null);
+    const at = results.length - 1;
+    Promise.resolve().then(() => (0, eval)(`(${source})`)(...args))
+      .then((value) => { results[at] = {value}; }, (error) => { results[at] = {error: String(error)}; });
+    return at;
+  }, fn.toString(), args);
+  const {value, error} = await waitFor('the page\'s answer', () => game.evaluate((at) => window.testResults[at], key),
+                                       WORKER_MS);
+  if (error !== undefined) throw new Failure(error);
+  return value;
+}
+
+// The caches the page's origin holds, once its service worker is active.
+async function keptCaches(game) {
+  await waitFor('the service worker to be active', () => inPage(game, async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return registration?.active?.state === 'activated';
+  }), WORKER_MS, 100);
+  return inPage(game, () => caches.keys());
+}
+
+// The SHA-256 of each kept file, as the page gets it and as it is in a folder.
+function pageHashes(game) {
+  return inPage(game, async (files) => {
+    const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+    return Promise.all(files.map(async (file) => {
+      const response = await fetch(file);
+      return `${file} ${response.status} ${hex(await crypto.subtle.digest('SHA-256', await response.arrayBuffer()))}`;
+    }));
+  }, KEPT_FILES);
+}
+const folderHashes = (dir) => KEPT_FILES.map((file) => `${file} 200 ${
+  crypto.createHash('sha256').update(fs.readFileSync(path.join(dir, file))).digest('hex')}`);
+const controlled = (game) => game.evaluate(() => navigator.serviceWorker?.controller !== null);
+
+// A server of a case's own, which it may stop without harm to other cases:
+// no new connections, and those open cut.
+function stopServer(server) {
+  server.close();
+  server.closeAllConnections();
+}
+
+function checkNoErrors(game) {
+  const errors = game.printed.filter((line) => /^(pageerror|error):/.test(line));
+  check(errors.length === 0, errors.join(' | '));
+}
 
 // ---- Touch, and the screens of phones, tablets and desktops.
 
@@ -772,6 +910,150 @@ const flows = [
             `play draws ${figures.play.fps} frames a second`);
       return `${Math.round(total / 1024)} KiB gzipped; first title frame at ${figures.first_title_frame_ms.join(', ')} ms; ` +
         `title ${said(figures.title)}; play ${said(figures.play)}; game over ${said(figures.game_over)}`;
+    }]],
+  },
+  // ---- Installed to a home screen, and offline.
+  {
+    page: `${origin}/flat/`,
+    cases: [
+      ['the manifest names the game, the page\'s colours and opaque home-screen icons at their sizes', async (game) => {
+        await game.started();
+        const seen = await inPage(game, async () => {
+          const link = (rel) => document.querySelector(`link[rel="${rel}"]`)?.href;
+          const status = async (url) => (url ? (await fetch(url)).status : null);
+          const manifest = link('manifest');
+          return {manifest: manifest && await (await fetch(manifest)).text(),
+                  touchIcon: await status(link('apple-touch-icon')),
+                  background: getComputedStyle(document.body).backgroundColor,
+                  theme: document.querySelector('meta[name="theme-color"]')?.content};
+        });
+        check(seen.manifest, 'the page links no manifest');
+        check(seen.touchIcon === 200, `the apple-touch-icon answers ${seen.touchIcon}`);
+        const manifest = JSON.parse(seen.manifest);
+        const expected = {name: 'Tulka', short_name: 'Tulka', start_url: './', scope: './', orientation: 'any'};
+        const wrong = Object.entries(expected).filter(([name, value]) => manifest[name] !== value);
+        check(wrong.length === 0 && ['fullscreen', 'standalone'].includes(manifest.display),
+              `the manifest says ${JSON.stringify(manifest)}`);
+        const colours = {background: manifest.background_color, theme: manifest.theme_color, meta: seen.theme};
+        const off = Object.entries(colours).filter(([, text]) => !same(hexColour(text), PAGE_BACKGROUND));
+        check(off.length === 0 && seen.background === `rgb(${PAGE_BACKGROUND.join(', ')})`,
+              `the colours are ${JSON.stringify(colours)}, the page's ${seen.background}`);
+        const rows = [];
+        for (const icon of manifest.icons) {
+          const {width, height, rgba} = readPng(path.join(siteDir, icon.src));
+          check(icon.sizes === `${width}x${height}` && icon.type === 'image/png',
+                `${icon.src} is ${width} x ${height}, the manifest says ${icon.sizes}, ${icon.type}`);
+          check(/\bmaskable\b/.test(icon.purpose), `${icon.src} is not maskable`);
+          // Opaque, the page's colour all round the figure, the figure
+          // within the safe circle and filling it.
+          const middle = width / 2;
+          let reach = 0;
+          for (let y = 0; y < height; ++y) {
+            for (let x = 0; x < width; ++x) {
+              const [r, g, b, a] = rgba(x, y);
+              check(a === 255, `${icon.src} is not opaque at (${x}, ${y})`);
+              if (!same([r, g, b], PAGE_BACKGROUND)) {
+                reach = Math.max(reach, Math.hypot(x + 0.5 - middle, y + 0.5 - middle));
+              }
+            }
+          }
+          const safe = MASKABLE_SAFE_RADIUS * width;
+          check(reach >= FIGURE_REACH[0] * safe && reach <= FIGURE_REACH[1] * safe + EDGE_PX,
+                `${icon.src}: the figure reaches ${reach} pixels from the middle; the safe circle's radius is ${safe}`);
+          rows.push(`${icon.src} ${icon.sizes}, the figure ${Math.round(reach)} px out of ${Math.round(safe)}`);
+        }
+        const sizes = manifest.icons.map((icon) => icon.sizes);
+        check(HOME_SCREEN_SIZES.every((size) => sizes.includes(`${size}x${size}`)),
+              `the icons are ${sizes.join(', ')}`);
+        return rows.join('; ');
+      }],
+      ['Chromium finds the page installable', async (game, {browser}) => {
+        // Not in the flow's context: nothing installs from an incognito one.
+        const page = await browser.defaultBrowserContext().newPage();
+        try {
+          await page.goto(`${origin}/flat/`);
+          const session = await page.createCDPSession();
+          const {errors} = await session.send('Page.getAppManifest');
+          check(errors.length === 0, `the manifest's errors: ${JSON.stringify(errors)}`);
+          await waitFor('no installability errors', async () => {
+            const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+            return {ok: installabilityErrors.length === 0, why: JSON.stringify(installabilityErrors)};
+          }, WORKER_MS, 200);
+          return 'the manifest read without errors; installable';
+        } finally {
+          await page.close();
+        }
+      }, {firefox: 'installability is Chromium\'s to tell, through its DevTools protocol',
+          webkit: 'installability is Chromium\'s to tell, through its DevTools protocol'}],
+    ],
+  },
+  {
+    page: 'about:blank',
+    cases: [['after one visit, with the server gone, a reload shows the title and a click plays', async (game) => {
+      const own = await serveSite(siteDir, {route});
+      const url = `http://127.0.0.1:${own.address().port}/flat/`;
+      try {
+        await game.page.goto(url);
+        await game.started();
+        const kept = await keptCaches(game);
+        check(kept.length === 1, `the origin holds the caches ${JSON.stringify(kept)}`);
+        stopServer(own);
+        if (game.browserName === 'chromium') await game.page.setOfflineMode(true);
+        await game.page.goto(url);
+        check(await controlled(game), 'the service worker does not answer for the page');
+        await game.started();
+        await game.play();
+        checkNoErrors(game);
+        return `offline: the title, then play, from the cache ${kept[0]}`;
+      } finally {
+        stopServer(own);
+      }
+    }]],
+  },
+  {
+    page: 'about:blank',
+    cases: [['a new build\'s files replace the kept ones whole, once no page of the old build is open', async (game) => {
+      const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tulka-site.'));
+      const own = await serveSite(copy);
+      const url = `http://127.0.0.1:${own.address().port}/`;
+      try {
+        fs.cpSync(siteDir, copy, {recursive: true});
+        await game.page.goto(url);
+        await game.started();
+        const [old, ...more] = await keptCaches(game);
+        check(old && more.length === 0, `the origin holds the caches ${JSON.stringify([old, ...more])}`);
+        const oldFiles = folderHashes(copy);
+        // The next build: one comment more in page.js, staged again.
+        fs.appendFileSync(path.join(copy, 'page.js'), '// the next build\n');
+        execFileSync('bash', [OFFLINE_SCRIPT, copy]);
+        const newFiles = folderHashes(copy);
+        // A page of the old build: the old files, all of them, while the new
+        // build's worker waits for the page to go.
+        await game.page.goto(url);
+        check(await controlled(game), 'the service worker does not answer for the page');
+        const during = await pageHashes(game);
+        check(JSON.stringify(during) === JSON.stringify(oldFiles), `the old build's page gets ${during.join(', ')}`);
+        await inPage(game, async () => (await navigator.serviceWorker.getRegistration()).update());
+        await waitFor('the new build\'s worker to wait', () => inPage(game, async () =>
+          (await navigator.serviceWorker.getRegistration()).waiting !== null), WORKER_MS, 100);
+        // Closed and opened again, until the new build's worker has taken over.
+        const kept = await waitFor('the new build\'s worker to take over', async () => {
+          await game.reopen(url);
+          const now = await keptCaches(game);
+          return {ok: now.length === 1 && now[0] !== old ? now : false, why: `the caches are ${JSON.stringify(now)}`};
+        }, TAKEOVER_MS, 100);
+        const after = await pageHashes(game);
+        check(JSON.stringify(after) === JSON.stringify(newFiles), `the new build's page gets ${after.join(', ')}`);
+        const files = await inPage(game, async (name) => (await (await caches.open(name)).keys())
+          .map((request) => new URL(request.url).pathname.slice(1)).sort(), kept.ok[0]);
+        check(JSON.stringify(files) === JSON.stringify(KEPT_FILES), `the new cache holds ${files.join(', ')}`);
+        await game.started();
+        checkNoErrors(game);
+        return `the cache ${old} gave way to ${kept.ok[0]}`;
+      } finally {
+        stopServer(own);
+        fs.rmSync(copy, {recursive: true, force: true});
+      }
     }]],
   },
   // ---- Touch: the same game played by fingers on a phone's screen.
