@@ -11,6 +11,7 @@
 // Runs without a display: only memory bitmaps are used.
 
 #include <allegro.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -170,8 +171,8 @@ void chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<s
   put32(png, crc32(body.data(), body.size()));
 }
 
-// An RGBA PNG with the image data in stored (uncompressed) deflate blocks:
-// icons are small, and this keeps the writer short.
+// An RGBA PNG, its image data compressed by zlib: the icons are flat art,
+// which shrinks to a tenth or less (the web's 512 px one from 1 MB).
 std::vector<std::uint8_t> encode_png(const Image& icon, int size) {
   std::vector<std::uint8_t> raw;
   for (int y = 0; y < size; ++y) {
@@ -182,24 +183,13 @@ std::vector<std::uint8_t> encode_png(const Image& icon, int size) {
       std::transform(channels.begin(), channels.end(), std::back_inserter(raw), channel_byte);
     }
   }
-  std::vector<std::uint8_t> zlib{0x78, 0x01};
-  constexpr std::size_t BLOCK = 65535;
-  for (std::size_t at = 0; at < raw.size(); at += BLOCK) {
-    const std::size_t n = std::min(BLOCK, raw.size() - at);
-    zlib.push_back(at + n == raw.size() ? 1 : 0);
-    zlib.push_back(static_cast<std::uint8_t>(n));
-    zlib.push_back(static_cast<std::uint8_t>(n >> 8));
-    zlib.push_back(static_cast<std::uint8_t>(~n));
-    zlib.push_back(static_cast<std::uint8_t>(~n >> 8));
-    zlib.insert(zlib.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+  uLongf packed = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> zlib(packed);
+  if (compress2(zlib.data(), &packed, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    std::fprintf(stderr, "make_icons: zlib could not compress a %d px icon\n", size);
+    std::exit(EXIT_FAILURE);
   }
-  std::uint32_t a = 1;
-  std::uint32_t b = 0;
-  for (const std::uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  put32(zlib, (b << 16) | a);
+  zlib.resize(packed);
 
   std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;

@@ -3,7 +3,7 @@
 # Usage: tools/setup.sh play|package|windows|web|web-test|test
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config liballegro4-dev)
+packages=(cmake make g++ pkg-config liballegro4-dev zlib1g-dev)
 if [[ "${1:-play}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev libxtst-dev xvfb xdotool imagemagick x11-utils
              clang libclang-rt-14-dev clang-tidy cppcheck
