@@ -79,6 +79,11 @@ for icon in $(grep -o '"icon-[0-9]*\.png"' "$web_dir/manifest.webmanifest" | tr 
   size=${icon//[^0-9]/}
   cp "$out/host/assets/icons/tulka-maskable-$size.png" "$stage/$icon"
 done
+# The page shows how much of the files the first frame waits for has come:
+# it is told their sizes, as a host may send them compressed.
+sizes=$(for file in tulka.wasm Tulka.dat; do printf "'%s': %s, " "$file" "$(stat -c %s "$stage/$file")"; done)
+sed -i "s|^  const BYTES = {};\$|  const BYTES = {${sizes%, }};|" "$stage/page.js"
+grep -q "^  const BYTES = {'" "$stage/page.js" || { echo "web.sh: page.js has no BYTES line to fill" >&2; exit 1; }
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$library/src/docs/txt/license.txt" "$stage/LICENSE-allegro.txt"
 cp /usr/share/doc/emscripten/copyright "$stage/LICENSE-emscripten.txt"

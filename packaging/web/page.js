@@ -4,6 +4,11 @@
 'use strict';
 (function () {
   const PACK = 'Tulka.dat';
+  const WASM = 'tulka.wasm';
+  // The bytes of the files the first frame waits for, written as the site
+  // is staged (tools/web.sh): a host may send them compressed, and then
+  // says only how many compressed bytes come.
+  const BYTES = {};
   const HELP = {
     mouse: 'Left click a marcher to destroy it. Right click: a burst, once the charge is above 10. ' +
       'Esc ends the game; then P plays again, Q quits.',
@@ -27,6 +32,8 @@
   const ended = document.getElementById('ended');
   const endGame = document.getElementById('end-game');
   const fullScreen = document.getElementById('full-screen');
+  const progress = document.getElementById('progress');
+  progress.hidden = Object.keys(BYTES).length === 0;
 
   // ---- The canvas's size and place.
 
@@ -134,8 +141,11 @@
     fit();
   }
 
-  // The program has ended: the page says so, and offers a new run.
-  function end(text) {
+  // The program has ended: the page says so, and offers a new run (or to
+  // try again, when it could not start).
+  function end(text, again = 'Play again') {
+    progress.hidden = true;
+    document.getElementById('again').textContent = again;
     canvas.hidden = true;
     bar.hidden = true;
     root.classList.remove('playing');
@@ -145,73 +155,156 @@
     ended.hidden = false;
     document.getElementById('again').focus();
   }
-  document.getElementById('again').addEventListener('click', () => location.reload());
-
   if (typeof WebAssembly !== 'object') {
     say('This browser cannot run Tulka: it has no WebAssembly.');
     end('Tulka cannot start.');
     return;
   }
 
-  // The pack arrives while the program does. One that cannot be had is
-  // left out of the file system, and the game says what is missing.
+  // The pack and the program arrive side by side, once; every run takes
+  // them from here. A pack that cannot be had is left out of the file
+  // system, and the game says what is missing.
+  // How much of the files has come, while they come: the share of each
+  // file's bytes, weighed by what the host sends of it (compressed, it says
+  // so in Content-Length).
+  const received = {};
+  const weights = {...BYTES};
+  function showProgress() {
+    const whole = Object.values(weights).reduce((sum, bytes) => sum + bytes, 0);
+    const come = Object.entries(received)
+      .reduce((sum, [name, bytes]) => sum + weights[name] * Math.min(1, bytes / BYTES[name]), 0);
+    if (whole === 0 || progress.hidden) return;
+    progress.value = come / whole;
+    status.textContent = `Loading Tulka… ${Math.floor(100 * come / whole)} %`;
+  }
+  // A response whose body is counted as it arrives.
+  function counted(name, response) {
+    if (!response.ok || !response.body || !(name in BYTES)) return response;
+    received[name] = 0;
+    weights[name] = Number(response.headers.get('Content-Length')) || BYTES[name];
+    const reader = response.body.getReader();
+    const body = new ReadableStream({
+      async pull(controller) {
+        const {done, value} = await reader.read();
+        if (done) {
+          controller.close();
+          return;
+        }
+        received[name] += value.length;
+        showProgress();
+        controller.enqueue(value);
+      },
+      cancel: (why) => reader.cancel(why),
+    });
+    return new Response(body, {status: response.status, statusText: response.statusText, headers: response.headers});
+  }
+
   const pack = fetch(PACK)
+    .then((response) => counted(PACK, response))
     .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(`HTTP ${response.status}`))))
     .catch((error) => {
       console.warn(`${PACK}: ${error.message}`);
       return null;
     });
+  const compiled = fetch(WASM).then((response) => {
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    response = counted(WASM, response);
+    // Compiled as it arrives, where the host serves it as WebAssembly;
+    // else once it is whole.
+    if (WebAssembly.compileStreaming && response.headers.get('Content-Type')?.startsWith('application/wasm')) {
+      return WebAssembly.compileStreaming(response);
+    }
+    return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
+  });
+  compiled.catch((error) => {
+    say(`The game's program, ${WASM}, could not be loaded: ${error.message}.`);
+    end('Tulka cannot start.', 'Try again');
+  });
 
-  const Module = {
-    canvas,
-    // Frames shown so far, and when the first was (performance.now()).
-    frames: 0,
-    firstFrameAt: null,
-    preRun: [() => {
-      Module.addRunDependency(PACK);
-      pack.then((bytes) => {
-        if (bytes) {
-          Module.FS_createDataFile('/', PACK, new Uint8Array(bytes), true, false, false);
+  // One run of the program: a fresh instance of the compiled program, with
+  // a fresh state, as a new process has on the desktop.
+  function run() {
+    const Module = {
+      canvas,
+      // Frames shown so far, and when the first was (performance.now()).
+      frames: 0,
+      firstFrameAt: null,
+      // A program that could not be had is told of once, above.
+      instantiateWasm(imports, receive) {
+        compiled.then((program) => WebAssembly.instantiate(program, imports)
+          .then((instance) => receive(instance, program), (error) => Module.onAbort(error.message)), () => {});
+        return {};
+      },
+      preRun: [() => {
+        Module.addRunDependency(PACK);
+        pack.then((bytes) => {
+          if (bytes) {
+            Module.FS_createDataFile('/', PACK, new Uint8Array(bytes), true, false, false);
+          }
+          Module.removeRunDependency(PACK);
+        });
+      }],
+      // Told by the library after each copy of the screen to the canvas.
+      allegroFrameShown() {
+        if (Module.frames++ === 0) {
+          Module.firstFrameAt = performance.now();
+          progress.hidden = true;
+          started = true;
+          showControls();
+          fit();
+          // Not before: its downloads would hold up the first frame.
+          keepForOffline();
         }
-        Module.removeRunDependency(PACK);
-      });
-    }],
-    // Told by the library after each copy of the screen to the canvas.
-    allegroFrameShown() {
-      if (Module.frames++ === 0) {
-        Module.firstFrameAt = performance.now();
-        started = true;
+      },
+      // Told by the game when its screen changes: title, play, game_over.
+      gameScreen(name) {
+        screen = name;
         showControls();
-        fit();
-        // Not before: its downloads would hold up the first frame.
-        keepForOffline();
-      }
-    },
-    // Told by the game when its screen changes: title, play, game_over.
-    gameScreen(name) {
-      screen = name;
-      showControls();
-    },
-    // The library's messages: a problem that stops the game.
-    allegroMessage: say,
-    // Once the program has given the browser a turn, the status it ends
-    // with is not main's (Asyncify returns from main at the first turn):
-    // a problem the game told is what says it stopped.
-    onExit() {
-      end(message.hidden ? 'You have left Tulka.' : 'Tulka has stopped.');
-    },
-    onAbort(what) {
-      say(`Tulka has stopped on an error: ${what}`);
-      end('Tulka has stopped.');
-    },
-  };
-  window.Module = Module;
+      },
+      // The library's messages: a problem that stops the game.
+      allegroMessage: say,
+      // Once the program has given the browser a turn, the status it ends
+      // with is not main's (Asyncify returns from main at the first turn):
+      // a problem the game told is what says it stopped.
+      onExit() {
+        end(message.hidden ? 'You have left Tulka.' : 'Tulka has stopped.');
+      },
+      onAbort(what) {
+        say(`Tulka has stopped on an error: ${what}`);
+        end('Tulka has stopped.');
+      },
+    };
+    window.Module = Module;
+    // What goes wrong is told through onAbort.
+    Tulka(Module).catch(() => {});
+  }
+
+  // A new run after the player quit; after a problem, the whole page again,
+  // which fetches the files anew.
+  document.getElementById('again').addEventListener('click', () => {
+    if (!message.hidden || typeof Tulka !== 'function') {
+      location.reload();
+      return;
+    }
+    ended.hidden = true;
+    canvas.hidden = false;
+    bar.hidden = false;
+    bar.appendChild(message);
+    root.classList.add('playing');
+    started = false;
+    screen = null;
+    status.textContent = 'Loading Tulka…';
+    showControls();
+    fit();
+    run();
+  });
 
   const program = document.createElement('script');
   program.src = 'tulka.js';
+  program.addEventListener('load', run);
   program.addEventListener('error', () => {
     say('The game\'s program, tulka.js, could not be loaded.');
-    end('Tulka cannot start.');
+    end('Tulka cannot start.', 'Try again');
   });
   document.body.appendChild(program);
 })();

@@ -30,3 +30,11 @@ function(tulka_web_executable target)
   target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=web_next_refresh
                       -sEXPORTED_RUNTIME_METHODS=FS_createDataFile,addRunDependency,removeRunDependency)
 endfunction()
+
+# The game is a factory, Tulka(Module): each call is a run of the program
+# with a state of its own, as a new process is on the desktop, so that the
+# page plays again without a reload, and gives each run the compiled
+# program it kept (Module.instantiateWasm).
+function(tulka_web_game target)
+  target_link_options(${target} PRIVATE -sMODULARIZE -sEXPORT_NAME=Tulka)
+endfunction()

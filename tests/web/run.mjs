@@ -125,7 +125,7 @@ window.Module = {canvas: document.getElementById('canvas'), printed: [], ended: 
 
 // The game's site, with the pack chosen by the first part of the path:
 // /flat/ the flat pack, /damaged/ that pack cut short, /missing/ none; / the
-// shipped one. /programs/NAME.html runs a test program.
+// shipped one; /no-program/ has the flat pack and no tulka.wasm. /programs/NAME.html runs a test program.
 function route(pathname) {
   const [, first, rest] = pathname.match(/^\/([^/]*)\/?(.*)$/);
   if (first === 'programs') {
@@ -133,9 +133,10 @@ function route(pathname) {
     return rest.endsWith('.html') ? {body: programPage(name), type: 'text/html; charset=utf-8'}
       : {file: path.join(programDir, path.basename(rest))};
   }
-  if (!['flat', 'damaged', 'missing'].includes(first)) return undefined;
+  if (!['flat', 'damaged', 'missing', 'no-program'].includes(first)) return undefined;
+  if (first === 'no-program' && rest === 'tulka.wasm') return null;
   if (rest === 'Tulka.dat') {
-    return first === 'missing' ? null : first === 'flat' ? {file: flatPack}
+    return first === 'missing' ? null : first === 'flat' || first === 'no-program' ? {file: flatPack}
       : {body: flatBytes.subarray(0, DAMAGED_BYTES), type: 'application/octet-stream'};
   }
   return {file: path.join(siteDir, path.basename(rest || 'index.html'))};
@@ -177,12 +178,14 @@ const LAUNCH = {
 // One page of the game (or of a test program) in a browser context of its
 // own, with what it printed and asked for.
 class Game {
-  static async open(browser, url, viewport = {width: 620, height: 720}) {
+  // `prepare(page)`, if given, runs before the page is opened.
+  static async open(browser, url, viewport = {width: 620, height: 720}, prepare = async () => {}) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     const game = new Game(context, page, (await browser.version()).split('/')[0].toLowerCase());
     game.watch(page);
     await page.setViewport(viewport);
+    await prepare(page);
     await page.goto(url);
     return game;
   }
@@ -615,6 +618,9 @@ const CRISP_SCALES = {'desktop 1280 x 800 @1': 1, 'phone 393 x 852 @3': 2};
 // The canvas takes at least this share of the screen's width or height.
 const LEAST_SCREEN_SHARE = 0.5;
 const CPU_SLOWDOWN = 4;
+// A mid-range phone's link, as page-speed tools emulate it: 150 ms round
+// trips, 1.6 Mbit/s down, 750 kbit/s up (bytes a second).
+const PHONE_LINK = {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8};
 const FEWEST_SLOWED_FPS = 20;
 
 // A tap at a point of the page.
@@ -747,6 +753,54 @@ const flows = [
       }],
     ],
   },
+  // A separate page: WebKit's WebDriver holds a right button for good once
+  // it has clicked one, and then clicks no button of the page.
+  {
+    page: `${origin}/flat/`,
+    cases: [
+      ['Play again after Q starts a new run from the program kept: no second download or compile',
+        async (game, {figures}) => {
+          await game.started();
+          await game.play();
+          await game.page.keyboard.press('Escape');
+          await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen');
+          await game.page.keyboard.press('KeyQ');
+          await waitFor('the page saying the game ended', () => game.text('#ended'), 5000);
+          // Compiles from here on are counted.
+          await game.evaluate(() => {
+            window.compiles = 0;
+            const counted = (name, compiles) => {
+              const original = WebAssembly[name];
+              if (original) {
+                WebAssembly[name] = function (...args) {
+                  if (compiles(...args)) ++window.compiles;
+                  return original.apply(this, args);
+                };
+              }
+            };
+            counted('compile', () => true);
+            counted('compileStreaming', () => true);
+            counted('instantiateStreaming', () => true);
+            counted('instantiate', (source) => !(source instanceof WebAssembly.Module));
+            document.getElementById('again').addEventListener('click', () => {
+              window.againAt = performance.now();
+            }, {capture: true});
+          });
+          const wasm = () => game.requests.filter((url) => url.endsWith('/tulka.wasm')).length;
+          const downloadsBefore = wasm();
+          await game.page.click('#again');
+          await waitFor('the new run\'s first frame', () => game.evaluate(() => Module.firstFrameAt !== null &&
+                                                                                Module.firstFrameAt > window.againAt));
+          const [compiles, ms] = await game.evaluate(() => [window.compiles, Module.firstFrameAt - window.againAt]);
+          check(compiles === 0, `the program was compiled ${compiles} times more`);
+          check(wasm() === downloadsBefore, `tulka.wasm was asked for ${wasm() - downloadsBefore} times more`);
+          check(await game.text('#ended') === null, 'the page still says the game ended');
+          figures.play_again_ms = Math.round(ms);
+          game.checkOriginAndErrors();
+          return `the title ${figures.play_again_ms} ms after the click`;
+        }],
+    ],
+  },
   ...[[2, {width: 1100, height: 1250}], [3, {width: 800, height: 920, deviceScaleFactor: 2}]].map(([scale, viewport]) => ({
     page: `${origin}/flat/`,
     viewport,
@@ -829,7 +883,9 @@ const flows = [
       // The marchers may move on while the page shows, at up to 1.1 pixels a tick.
       check(shown.length === 2 && shown[0][0] && !shown[1][0], `the page was hidden and shown as ${JSON.stringify(shown)}`);
       const visibleMs = shown[0][1] - beforeAt + afterAt - shown[1][1];
-      const reach = Math.ceil(visibleMs * FASTEST_MARCHER_PX_PER_MS) + 1;
+      // A frame read shows the game as the last refresh left it, up to a
+      // frame (at the slowest rate allowed) before the reading.
+      const reach = Math.ceil((visibleMs + 1000 / FEWEST_PLAY_FPS) * FASTEST_MARCHER_PX_PER_MS) + 1;
       const lost = before.filter(([x, y]) => !after.some(([x2, y2]) => x2 === x && y2 >= y && y2 - y <= reach));
       check(lost.length === 0, `marchers moved on while hidden: before ${JSON.stringify(before)}, after ${
         JSON.stringify(after)}, ${Math.round(visibleMs)} ms shown meanwhile`);
@@ -1260,6 +1316,54 @@ const flows = [
         return 'full screen, and back';
       }],
     ],
+  },
+  // ---- Loading on a phone's link, and a load that fails.
+  {
+    page: `${origin}/no-program/`,
+    cases: [['a site whose program cannot be had says so, with a button to try again', async (game) => {
+      const text = await waitFor('the message on the page', () => game.text('#message'), 20000);
+      check(/tulka\.wasm/.test(text) && /404/.test(text), `the message says: ${text}`);
+      const ended = await waitFor('the page saying the game cannot start', () => game.text('#ended'), 5000);
+      check(/cannot start/.test(ended) && /Try again/.test(ended), `the page says: ${ended}`);
+      check(await game.evaluate(() => document.getElementById('progress').hidden), 'the progress bar stays');
+      return `"${text}"; "${ended.trim()}"`;
+    }]],
+  },
+  {
+    page: `${origin}/`,
+    cases: [['on a phone\'s link and CPU the page shows the files coming, then the title', async (game, {browser, figures}) => {
+      // The page's own readings of its progress bar, each frame, until the
+      // first frame of the game.
+      const phone = await Game.open(browser, `${origin}/`, PHONE, async (page) => {
+        const session = await page.createCDPSession();
+        await session.send('Network.enable');
+        await session.send('Network.emulateNetworkConditions', PHONE_LINK);
+        await session.send('Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
+        await page.evaluateOnNewDocument(() => {
+          window.shares = [];
+          const look = () => {
+            const bar = document.getElementById('progress');
+            if (bar && !bar.hidden) window.shares.push(bar.value);
+            if (!window.Module?.frames) requestAnimationFrame(look);
+          };
+          requestAnimationFrame(look);
+        });
+      });
+      try {
+        await waitFor('the first frame', async () => (await phone.frames()) > 0, 20000, 50);
+        const [shares, firstFrameAt, hidden] = await phone.evaluate(() => [window.shares, Module.firstFrameAt,
+          document.getElementById('progress').hidden]);
+        const between = [...new Set(shares.filter((share) => share > 0 && share < 1))];
+        check(between.length >= 1, `the bar showed ${JSON.stringify(shares)}`);
+        check(shares.every((share, i) => i === 0 || share >= shares[i - 1]), `the bar went back: ${shares}`);
+        check(hidden, 'the bar stays after the first frame');
+        figures.phone_first_title_frame_ms = Math.round(firstFrameAt);
+        return `the bar at ${between.map((share) => share.toFixed(2)).join(', ')} on its way; the title at ${
+          Math.round(firstFrameAt)} ms`;
+      } finally {
+        await phone.close();
+      }
+    }, CHROMIUM_ONLY.throttling]],
   },
   // ---- Every screen: the canvas wholly in view, crisp where that fills
   // enough of the room. Device emulation is Chromium's.
