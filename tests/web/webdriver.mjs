@@ -34,6 +34,10 @@ const SCREEN = '2560x2560x24';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const DRIVER_READY_MS = 10000;
 const CALL_MS = 60000;
+// A window is resized, and the page's size read until it holds still.
+const RESIZE_TRIES = 4;
+const RESIZE_POLLS = 20;
+const RESIZE_POLL_MS = 50;
 const TIMEOUTS = {script: 30000, pageLoad: 30000, implicit: 0};
 // W3C key values for the key names the tests use ("KeyP" is p).
 const KEYS = {Escape: '\uE00C'};
@@ -284,11 +288,18 @@ class Page {
     }
     await this.use();
     let rect = {width, height};
-    for (let tries = 0; tries < 3; ++tries) {
+    for (let tries = 0; tries < RESIZE_TRIES; ++tries) {
       await context.call('POST', '/window/rect', rect);
-      const [innerWidth, innerHeight] = await this.main.evaluate(() => [innerWidth, innerHeight]);
-      if (innerWidth === width && innerHeight === height) return;
-      rect = {width: rect.width + width - innerWidth, height: rect.height + height - innerHeight};
+      // The page hears of its new size a moment after the window has it.
+      let inner = [];
+      for (let polls = 0; polls < RESIZE_POLLS; ++polls) {
+        const now = await this.main.evaluate(() => [innerWidth, innerHeight]);
+        if (now[0] === width && now[1] === height) return;
+        if (now[0] === inner[0] && now[1] === inner[1]) break;
+        inner = now;
+        await sleep(RESIZE_POLL_MS);
+      }
+      rect = {width: rect.width + width - inner[0], height: rect.height + height - inner[1]};
     }
     throw new WebDriverError(`the window does not give a viewport of ${width} x ${height}`);
   }
