@@ -1334,21 +1334,19 @@ const flows = [
   {
     page: `${origin}/`,
     cases: [['on a phone\'s link and CPU the page shows the files coming, then the title', async (game, {browser, figures}) => {
-      // The page's own readings of its progress bar, each frame, until the
-      // first frame of the game.
       const phone = await Game.open(browser, `${origin}/`, PHONE, async (page) => {
         const session = await page.createCDPSession();
         await session.send('Network.enable');
         await session.send('Network.emulateNetworkConditions', PHONE_LINK);
         await session.send('Emulation.setCPUThrottlingRate', {rate: CPU_SLOWDOWN});
+        // Every value the progress bar takes (its value is its attribute).
         await page.evaluateOnNewDocument(() => {
           window.shares = [];
-          const look = () => {
-            const bar = document.getElementById('progress');
-            if (bar && !bar.hidden) window.shares.push(bar.value);
-            if (!window.Module?.frames) requestAnimationFrame(look);
-          };
-          requestAnimationFrame(look);
+          new MutationObserver((changes) => {
+            for (const change of changes) {
+              if (change.target.id === 'progress' && !window.Module?.frames) window.shares.push(change.target.value);
+            }
+          }).observe(document, {subtree: true, attributes: true, attributeFilter: ['value']});
         });
       });
       try {
