@@ -84,6 +84,15 @@ done
 sizes=$(for file in tulka.wasm Tulka.dat; do printf "'%s': %s, " "$file" "$(stat -c %s "$stage/$file")"; done)
 sed -i "s|^  const BYTES = {};\$|  const BYTES = {${sizes%, }};|" "$stage/page.js"
 grep -q "^  const BYTES = {'" "$stage/page.js" || { echo "web.sh: page.js has no BYTES line to fill" >&2; exit 1; }
+# The canvas holds the game's window pixel for pixel: its size as the game
+# defines it.
+for side in W H; do
+  pixels=$(sed -n "s/^inline constexpr int WINDOW_$side = \([0-9]*\);.*/\1/p" "$root/src/shell/shell.h")
+  [[ -n "$pixels" ]] || { echo "web.sh: src/shell/shell.h defines no WINDOW_$side" >&2; exit 1; }
+  sed -i "s/\"WINDOW_$side\"/\"$pixels\"/" "$stage/index.html"
+done
+grep -q '<canvas id="canvas" width="[0-9]*" height="[0-9]*"' "$stage/index.html" ||
+  { echo "web.sh: index.html has no canvas size to fill" >&2; exit 1; }
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$library/src/docs/txt/license.txt" "$stage/LICENSE-allegro.txt"
 cp /usr/share/doc/emscripten/copyright "$stage/LICENSE-emscripten.txt"
