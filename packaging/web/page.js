@@ -105,8 +105,18 @@
       fit();
     }
   }, {capture: true, passive: true});
+  // The game takes keys only while its canvas has the focus (a host's own
+  // fields keep theirs): the page gives it the focus where nothing else
+  // has it, and gives it back after a press of the page's own buttons.
+  function focusGame(always = false) {
+    const held = document.activeElement;
+    if (always || !held || held === document.body || held.closest('#ended')) canvas.focus({preventScroll: true});
+  }
   // Esc, through the library's keyboard: whatever has the focus.
-  endGame.addEventListener('click', () => window.Module?.allegroTapKey?.('Escape'));
+  endGame.addEventListener('click', () => {
+    window.Module?.allegroTapKey?.('Escape');
+    focusGame(true);
+  });
   if (root.requestFullscreen && document.fullscreenEnabled) {
     fullScreen.hidden = false;
     fullScreen.addEventListener('click', () => {
@@ -115,6 +125,7 @@
       } else {
         root.requestFullscreen().catch(() => {});
       }
+      focusGame(true);
     });
     document.addEventListener('fullscreenchange', () => {
       fullScreen.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
@@ -252,6 +263,7 @@
           started = true;
           showControls();
           fit();
+          focusGame();
           // Not before: its downloads would hold up the first frame.
           keepForOffline();
         }

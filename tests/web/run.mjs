@@ -123,9 +123,15 @@ window.Module = {canvas: document.getElementById('canvas'), printed: [], ended: 
   onExit(code) { Module.ended = code; }, onAbort(what) { Module.ended = 'abort: ' + what; }};
 </script><script src="${name}.js"></script>`;
 
+// A host's page that shows the game without an iframe, with a text field
+// of its own above it.
+const guestPage = fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8')
+  .replace('<body>', '<body>\n<p><input id="host-field" aria-label="The host\'s field"></p>');
+
 // The game's site, with the pack chosen by the first part of the path:
 // /flat/ the flat pack, /damaged/ that pack cut short, /missing/ none; / the
-// shipped one; /no-program/ has the flat pack and no tulka.wasm. /programs/NAME.html runs a test program.
+// shipped one; /no-program/ has the flat pack and no tulka.wasm; /guest/ the
+// flat pack on a host's page. /programs/NAME.html runs a test program.
 function route(pathname) {
   const [, first, rest] = pathname.match(/^\/([^/]*)\/?(.*)$/);
   if (first === 'programs') {
@@ -133,10 +139,13 @@ function route(pathname) {
     return rest.endsWith('.html') ? {body: programPage(name), type: 'text/html; charset=utf-8'}
       : {file: path.join(programDir, path.basename(rest))};
   }
-  if (!['flat', 'damaged', 'missing', 'no-program'].includes(first)) return undefined;
+  if (!['flat', 'damaged', 'missing', 'no-program', 'guest'].includes(first)) return undefined;
+  if (first === 'guest' && (rest === '' || rest === 'index.html')) {
+    return {body: guestPage, type: 'text/html; charset=utf-8'};
+  }
   if (first === 'no-program' && rest === 'tulka.wasm') return null;
   if (rest === 'Tulka.dat') {
-    return first === 'missing' ? null : first === 'flat' || first === 'no-program' ? {file: flatPack}
+    return first === 'missing' ? null : ['flat', 'no-program', 'guest'].includes(first) ? {file: flatPack}
       : {body: flatBytes.subarray(0, DAMAGED_BYTES), type: 'application/octet-stream'};
   }
   return {file: path.join(siteDir, path.basename(rest || 'index.html'))};
@@ -857,6 +866,26 @@ const flows = [
         return 'the game played on without the focus';
       }],
     ],
+  },
+  {
+    page: `${origin}/guest/`,
+    cases: [['on a host\'s page without an iframe, keys typed in its field stay there; a click gives the game them', async (game) => {
+      await game.started();
+      await game.play();
+      await game.page.click('#host-field');
+      for (const key of ['KeyG', 'KeyO', ' ', 'KeyP', 'ArrowLeft', 'KeyQ', 'Escape']) {
+        await game.page.keyboard.press(key);
+      }
+      const typed = await game.evaluate(() => document.getElementById('host-field').value);
+      check(typed === 'go qp', `the host's field holds "${typed}", not "go qp"`);
+      await sleep(300);
+      check(same(await game.pixel(...FIELD_PROBE), FLAT.field), 'Esc typed in the host\'s field ended the game');
+      // Below the field, where a click hits no marcher.
+      await game.click(240, 500);
+      await game.page.keyboard.press('Escape');
+      await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen after Esc with the focus');
+      return `the field took "${typed}"; Esc after a click on the game ended it`;
+    }]],
   },
   {
     page: `${origin}/flat/`,

@@ -40,7 +40,7 @@ const RESIZE_POLLS = 20;
 const RESIZE_POLL_MS = 50;
 const TIMEOUTS = {script: 30000, pageLoad: 30000, implicit: 0};
 // W3C key values for the key names the tests use ("KeyP" is p).
-const KEYS = {Escape: '\uE00C'};
+const KEYS = {Escape: '\uE00C', ArrowLeft: '\uE012'};
 const BUTTONS = {left: 0, middle: 1, right: 2};
 // What MiniBrowser prints when a page's web process dies under it.
 const CRASH_LINE = /WebProcess CRASHED/g;
@@ -76,6 +76,7 @@ async function call(base, method, route, body) {
 
 function keyValue(name) {
   if (KEYS[name]) return KEYS[name];
+  if ([...name].length === 1) return name;
   const letter = name.match(/^Key([A-Z])$/);
   if (letter) return letter[1].toLowerCase();
   throw new WebDriverError(`no W3C key value for ${name}`);
