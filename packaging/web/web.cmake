@@ -25,6 +25,9 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=
 # frame for the display's refresh is the library's web_next_refresh, which
 # Asyncify must know of. The page puts the pack in the file system before
 # main, with the three calls it is given here.
+# The imports that give the browser a turn: emscripten's own, and the
+# library's.
+set(TULKA_WEB_TURN_IMPORTS emscripten_sleep web_next_refresh)
 function(tulka_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX .js)
   target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=web_next_refresh
@@ -35,6 +38,14 @@ endfunction()
 # with a state of its own, as a new process is on the desktop, so that the
 # page plays again without a reload, and gives each run the compiled
 # program it kept (Module.instantiateWasm).
+# Asyncify instruments only the functions of asyncify-only.txt: those that
+# may be on the stack at a turn. Left to itself it takes every indirect call
+# for one that may give a turn, and the library calls its drivers through
+# tables, so it instruments most of the program. The test build checks the
+# list against the program (tools/asyncify_paths.mjs, which writes it anew;
+# tests/web/CMakeLists.txt).
+set(TULKA_WEB_ASYNCIFY_ONLY ${CMAKE_CURRENT_LIST_DIR}/asyncify-only.txt)
 function(tulka_web_game target)
-  target_link_options(${target} PRIVATE -sMODULARIZE -sEXPORT_NAME=Tulka)
+  target_link_options(${target} PRIVATE -sMODULARIZE -sEXPORT_NAME=Tulka "-sASYNCIFY_ONLY=@${TULKA_WEB_ASYNCIFY_ONLY}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${TULKA_WEB_ASYNCIFY_ONLY})
 endfunction()

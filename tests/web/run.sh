@@ -38,6 +38,6 @@ if ! cmp -s "$root/tests/web/package-lock.json" "$node_dir/package-lock.json"; t
   cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$node_dir/"
   (cd "$node_dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error) >&2
 fi
-# The site's server, with a table of bad requests.
-node --test "$root/tests/web/serve_web.test.mjs" >&2
+# The site's server, with a table of bad requests; the check of Asyncify's list.
+node --test "$root/tests/web/serve_web.test.mjs" "$root/tests/web/asyncify_paths.test.mjs" >&2
 NODE_PATH=$node_dir/node_modules node "$root/tests/web/run.mjs" "$out" "$flat" "$@"
