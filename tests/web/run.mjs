@@ -908,6 +908,10 @@ const flows = [
       check(await game.evaluate(() => document.hidden), 'the page is not hidden behind another tab');
       await sleep(HIDDEN_MS);
       await game.page.bringToFront();
+      // Read from a frame drawn since: the browser may have set a hidden
+      // page's canvas aside, and Chromium once read it back empty.
+      const framesHidden = await game.frames();
+      await waitFor('a frame once shown again', async () => (await game.frames()) > framesHidden, 5000, 10);
       const after = await game.marchers();
       const [afterAt, shown] = await game.evaluate(() => [window.readAt, window.shown]);
       const minesAfter = await game.mines();
