@@ -33,7 +33,7 @@ const forEmcc = (name) => name.replace(/\./g, '*').replace(/ /g, '.').replace(/&
 // The functions of the program's text: for each, its signature, what it
 // calls and the types of its indirect calls; the imports; the table's
 // functions; the global that holds Asyncify's state.
-export function parse(text) {
+function parse(text) {
   const types = new Map();
   const functions = new Map();
   const imports = new Set();
@@ -49,7 +49,7 @@ export function parse(text) {
       imports.add(m[1]);
     } else if ((m = line.match(/^ \(elem \(i32\.const \d+\)(.*)\)$/))) {
       for (const name of m[1].trim().split(/\s+/)) table.add(name.replace(/^\$/, ''));
-    } else if ((m = line.match(/^ \(func \$(\S+)(.*)$/))) {
+    } else if ((m = line.match(/^ \(func \$([^\s)]+)(.*)$/))) {
       current = {signature: signature(m[2]), calls: new Set(), indirect: new Set(), globals: new Set(), sets: []};
       functions.set(m[1], current);
     } else if (current) {
@@ -77,7 +77,7 @@ function signature(rest) {
 // (the platform's driver methods that show a frame or wait) are what a
 // call through a pointer can reach a turn by, so every function with an
 // indirect call of one of their signatures is added, with its callers.
-export function mayGiveATurn({functions, imports, table}, turnImports) {
+function mayGiveATurn({functions, imports, table}, turnImports) {
   const turns = new Map();
   for (const name of imports) if (turnImports.includes(name)) turns.set(name, `the import ${name}`);
   const grow = (pointerTurns) => {
