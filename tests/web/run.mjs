@@ -296,10 +296,15 @@ class Game {
   }
 
   // A number drawn in the flat pack's digits in the given cells, or null.
+  // The cells are read from one frame: read one by one, 9 turning to 10
+  // could read as 0.
   async number(cells) {
+    const pixels = await this.evaluate((xs, y) => {
+      const context = document.getElementById('canvas').getContext('2d');
+      return xs.map((x) => Array.from(context.getImageData(x + 12, y, 1, 1).data.slice(0, 3)));
+    }, cells, DIGIT_ROW);
     let text = '';
-    for (const x of cells) {
-      const p = await this.pixel(x + 12, DIGIT_ROW);
+    for (const p of pixels) {
       const digit = [...Array(10).keys()].find((d) => same(p, FLAT[`digit_${d}`]));
       if (digit !== undefined) text += digit;
     }
@@ -351,22 +356,28 @@ class Game {
 
   // Kills a marcher aimed at, and resolves to where it was found. The
   // marcher moves on while the click travels, at up to 110 pixels a second,
-  // so a click that came too late for it is tried again on another, twice
-  // at most; the pointer's own cases check where clicks land.
+  // so a click that came too late for it, missing or killing a marcher that
+  // moved into its place, is tried again on another, twice at most; the
+  // pointer's own cases check where clicks land. A click never counts more
+  // than one kill.
   async kill() {
-    const before = await this.score();
     for (let tries = 1; ; ++tries) {
+      const before = await this.score();
       const [left, top] = await this.marcher();
       await this.click(left + AIM[0], top + AIM[1]);
+      let now = before;
       try {
         await waitFor(`a kill of the marcher at (${left}, ${top})`, async () => {
-          const now = await this.score();
-          return {ok: now === before + 1, why: `the score is ${now}, was ${before}`};
+          now = await this.score();
+          return {ok: now !== before, why: `the score is ${now}, was ${before}`};
         }, 1500);
-        return [left, top];
       } catch (e) {
-        if (tries === KILL_TRIES) throw e;
+        if (!(e instanceof Failure) || tries === KILL_TRIES) throw e;
+        continue;
       }
+      check(now === before + 1, `one click took the score from ${before} to ${now}`);
+      if ((await this.marchers()).every(([x, y]) => x !== left || y < top)) return [left, top];
+      check(tries < KILL_TRIES, `the marcher at (${left}, ${top}) is still there after a kill`);
     }
   }
 
@@ -716,9 +727,6 @@ const flows = [
         check(await game.score() === START_SCORE, 'a new game does not show its starting score');
         check(!await buttonShown(game, '#end-game'), 'an End game button shows with no touch screen seen');
         const [left, top] = await game.kill();
-        check(await game.score() === START_SCORE + 1, 'the score did not grow by one');
-        const gone = (await game.marchers()).every(([x, y]) => x !== left || y < top);
-        check(gone, `the marcher at (${left}, ${top}) is still there`);
         return `killed the marcher at (${left}, ${top})`;
       }],
       ['a right click with the charge above 10 fires a burst', async (game) => {
