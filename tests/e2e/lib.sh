@@ -95,6 +95,10 @@ fail() {
     echo "--- game stderr:" >&2
     cat "$E2E_TMP/stderr" >&2
   fi
+  if [[ -n "$E2E_TMP" && -s "$E2E_TMP/probe.said" ]]; then
+    echo "--- the screen probe last said:" >&2
+    cat "$E2E_TMP/probe.said" >&2
+  fi
   [[ -z "${E2E_RUNNER:-}" || -z "${GAME_PID:-}" ]] || game_gone "$GAME_PID" || wine_backtrace
   if [[ -n "$E2E_TMP" && -n "${DISPLAY:-}" ]]; then
     if timeout 10 import -window root "$E2E_TMP/failure.png" 2>/dev/null; then
@@ -102,8 +106,12 @@ fail() {
     fi
     touch "$E2E_TMP/keep"
   fi
+  # Within $(...) or a pipeline, exit ends only the subshell: the test
+  # itself is told to end, having said why.
+  ((BASH_SUBSHELL == 0)) || kill -USR1 "$$"
   exit 1
 }
+trap 'E2E_FAIL_SAID=1; exit 1' USR1
 
 # Where a game under Wine that is still running waits: winedbg's backtrace
 # of its threads, with a line of its own for a wait in Wine's DirectInput on
@@ -208,26 +216,42 @@ window_found() {
 # The probe reads PROBE_SOURCE, the game's window unless a test names
 # another (test_wayland.sh: the compositor's output, at an offset). A window
 # that has gone reads as nothing; each call is bounded all the same.
+# Status 1 is an answer (nothing found, or a window gone); its words are
+# kept for fail() to show. Any other failure of the probe (a wrong call, no
+# display, a crash, no answer) fails the test at once, with its words.
 PROBE_TIMEOUT=5
 probe() {
-  timeout "$PROBE_TIMEOUT" "$SCREEN_PROBE" "${PROBE_SOURCE:-$GAME_WINDOW}" "$@"
+  run_probe "${PROBE_SOURCE:-$GAME_WINDOW}" "$@"
 }
 # The same on a frame saved by grab.
 probe_frame() {  # probe_frame FILE COMMAND...
   local file=$1
   shift
-  "$SCREEN_PROBE" "@$file" "$@"
+  run_probe "@$file" "$@"
+}
+run_probe() {
+  local status=0
+  timeout "$PROBE_TIMEOUT" "$SCREEN_PROBE" "$@" 2>"$E2E_TMP/probe.said" || status=$?
+  ((status <= 1)) || probe_failed "$status" "$*"
+  return "$status"
+}
+probe_failed() {  # probe_failed STATUS CALL
+  local why="status $1"
+  (($1 != 124)) || why="no answer within $PROBE_TIMEOUT s"
+  (($1 <= 128 || $1 == 124)) || why="killed by signal $(($1 - 128))"
+  fail "the screen probe failed ($why) on: $2"
 }
 
 # Prints the colour of window pixel (x, y) as "r,g,b"; nothing if the
 # window cannot be read.
 pixel() {
-  probe pixel "$1" "$2" 2>/dev/null || true
+  probe pixel "$1" "$2" || true
 }
 
-# Counts the pixels of one colour "r,g,b" in the window rectangle x y w h.
+# Counts the pixels of one colour "r,g,b" in the window rectangle x y w h;
+# 0 if the window cannot be read.
 count_colour() {
-  probe count "$5" "$1" "$2" "$3" "$4" 2>/dev/null || echo 0
+  probe count "$5" "$1" "$2" "$3" "$4" || echo 0
 }
 
 # Saves the whole window in a file, PPM for the probe's readings.
@@ -246,7 +270,7 @@ screenshot() {
 
 # Whether the title screen's version text shows.
 title_shown() {
-  probe title 2>/dev/null
+  probe title
 }
 
 # Waits for the title screen.
@@ -313,7 +337,7 @@ settle_pointer() {
   poll_until "$POINTER_SETTLE_S" "the pointer's warp" pointer_at_centre || true
 }
 pointer_at_centre() {
-  [[ "$(probe pointer 2>/dev/null)" == "$((WINDOW_W / 2)) $((WINDOW_H / 2))" ]]
+  [[ "$(probe pointer || true)" == "$((WINDOW_W / 2)) $((WINDOW_H / 2))" ]]
 }
 
 # The xdotool words that move the pointer to window position (x, y), in

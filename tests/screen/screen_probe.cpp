@@ -19,8 +19,9 @@
 //
 // SOURCE: an X window id, or "root", with "+X+Y" if the game's window lies
 // at (X, Y) within it; or "@FILE", a frame that grab saved. Coordinates are
-// the game window's. Status 1: the window could not be read or nothing was
-// found; status 2: a wrong call.
+// the game window's. Status 1: nothing was found, or the window could not be
+// read (gone, or not shown; the reason on stderr); status 2: a wrong call;
+// status 3: no display or no frame file to read at all.
 
 #include <X11/Xlib.h>
 
@@ -44,6 +45,7 @@ namespace {
 constexpr int FOUND = 0;
 constexpr int NOT_FOUND = 1;
 constexpr int WRONG_CALL = 2;
+constexpr int NO_SOURCE = 3;
 constexpr double CENTI = 100.0;
 
 int wrong_call(const char* why) {
@@ -85,6 +87,7 @@ class Source {
     const std::size_t plus = named.find('+');
     const std::string window = named.substr(0, plus);
     if (plus != std::string::npos && std::sscanf(named.c_str() + plus, "+%d+%d", &dx_, &dy_) != 2) {
+      offset_read_ = false;
       return;
     }
     display_ = XOpenDisplay(nullptr);
@@ -100,6 +103,23 @@ class Source {
     }
   }
   Source(const Source&) = delete;
+
+  // Why nothing at all can be read, or null: a wrong SOURCE, no display, or
+  // a frame file that is missing or not a PPM.
+  [[nodiscard]] const char* unusable() const {
+    if (!file_.empty()) {
+      Frame frame;
+      return load_ppm(file_, frame) ? nullptr : "the frame file is missing or not a PPM";
+    }
+    if (!offset_read_) {
+      return "a window's place within its source is +X+Y";
+    }
+    if (display_ == nullptr) {
+      return "no display to read";
+    }
+    return window_ == 0 ? "no window named" : nullptr;
+  }
+
   Source& operator=(const Source&) = delete;
 
   // Where the pointer is, in the game window's coordinates.
@@ -122,8 +142,8 @@ class Source {
     if (!file_.empty()) {
       return load_ppm(file_, frame);
     }
-    if (display_ == nullptr || window_ == 0 ||
-        !read_window(display_, window_, Box{box.x + dx_, box.y + dy_, box.w, box.h}, frame)) {
+    if (!read_window(display_, window_, Box{box.x + dx_, box.y + dy_, box.w, box.h}, frame)) {
+      std::fprintf(stderr, "screen_probe: window 0x%lx could not be read (gone, or not shown)\n", window_);
       return false;
     }
     frame.box.x -= dx_;
@@ -137,6 +157,7 @@ class Source {
   Window window_ = 0;
   int dx_ = 0;
   int dy_ = 0;
+  bool offset_read_ = true;
 };
 
 bool read_numbers(char** args, std::vector<int>& numbers) {
@@ -223,5 +244,9 @@ int main(int argc, char** argv) {
         "usage: screen_probe facts | SOURCE pixel|count|title|grab|panel|marcher|marcher_pixels|canopy ...");
   }
   const Source source(argv[1]);
+  if (const char* why = source.unusable(); why != nullptr) {
+    std::fprintf(stderr, "screen_probe: %s: %s\n", argv[1], why);
+    return NO_SOURCE;
+  }
   return probe(source, argv[2], argc - 3, argv + 3);
 }
