@@ -364,6 +364,23 @@ hold_click() {
   xdotool mouseup "$1"
 }
 
+# Clicks aimed at falling marchers, each counted as a hit or a miss. A
+# marcher moves on while a click travels, so a late click may miss it; a
+# pointer a few pixels off, or clicks that land late as a rule, miss far
+# more often than the share allowed.
+AIMED_CLICKS=0
+MISSED_CLICKS=0
+MISS_SHARE_PERCENT=25
+aimed_click() {  # aimed_click HIT
+  AIMED_CLICKS=$((AIMED_CLICKS + 1))
+  ((${1})) || MISSED_CLICKS=$((MISSED_CLICKS + 1))
+}
+check_aim() {
+  echo "aimed clicks: $AIMED_CLICKS, missed: $MISSED_CLICKS"
+  ((MISSED_CLICKS * 100 <= AIMED_CLICKS * MISS_SHARE_PERCENT)) ||
+    fail "$MISSED_CLICKS of $AIMED_CLICKS clicks aimed at marchers missed; at most $MISS_SHARE_PERCENT % may"
+}
+
 # Holds a key for 50 ms, so that the game's polling sees it. Keys go to the
 # window under the pointer.
 press_key() {

@@ -64,7 +64,8 @@ key_through() {  # key_through KEY PIXEL_Y COLOUR WHAT
 # Quick clicks on wholly visible marchers until KILLS of them are killed.
 # Each click must change the panel: one more point and combo, or a miss
 # that drops the combo to 0. A miss at combo 0 changes nothing that can be
-# seen, and is tried again without a tally.
+# seen, and is tried again without a tally of quick inputs. Every click
+# that kills nothing counts as a miss of the aim.
 kill_quickly() {  # kill_quickly KILLS
   local kills=0 found left top before_score before_combo
   for ((try = 0; kills < $1 && try < 40; ++try)); do
@@ -82,11 +83,11 @@ kill_quickly() {  # kill_quickly KILLS
     before_score=$SCORE before_combo=$COMBO
     # The panel changes within a frame or two; a loaded machine may take longer.
     poll_until 2 "the panel" panel_changed "$before_score" "$before_combo" || true
+    ((SCORE <= before_score + 1)) || fail "one click raised the score from $before_score to $SCORE"
+    aimed_click $((SCORE > before_score))
     if ((SCORE == before_score + 1 && COMBO == before_combo + 1)); then
       tally 1 "click on a marcher"
       kills=$((kills + 1))
-    elif ((SCORE > before_score + 1)); then
-      fail "one click raised the score from $before_score to $SCORE"
     elif ((COMBO == 0 && before_combo > 0)); then
       tally 1 "click beside a marcher"
     elif ((before_combo > 0)); then
@@ -135,6 +136,7 @@ done
 echo "quick inputs:"
 summary
 ((lost == 0)) || fail "$lost quick inputs were lost"
+check_aim
 tap_key q
 wait_for_exit 5
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after a tapped Q, expected 0"

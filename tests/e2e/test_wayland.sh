@@ -2,10 +2,10 @@
 # The game on a Wayland desktop, through Xwayland: weston with its X11
 # backend runs in a private Xvfb, and input goes to that Xvfb, so that it
 # reaches the game through the compositor's seat as a user's would. A click
-# leaves the title, a held click kills the marcher it is aimed at, Esc ends
+# leaves the title, held clicks kill the marchers they are aimed at, Esc ends
 # the game, Q quits with 0; a second run quits with 0 from the close button
-# of the frame that the compositor draws. Whether Xwayland locked the
-# pointer is read from the compositor's protocol log and printed.
+# of the frame that the compositor draws. The compositor's protocol log
+# shows that the pointer was never locked.
 # e2e: alone, since it clicks a falling marcher, the click within a fifth of a
 # second of the frame it aimed by.
 source "$(dirname "$0")/lib.sh"
@@ -95,7 +95,7 @@ start_on_wayland() {
   point_at 300 380
 }
 
-# 1. Play: the title, a kill, Esc, Q.
+# 1. Play: the title, kills, Esc, Q.
 start_on_wayland
 echo "game window at $OX,$OY on the outer display"
 hold_click 1 300 380
@@ -104,8 +104,10 @@ score_is() {
   read_panel
   [[ "$SCORE" == "$1" ]]
 }
-killed=0
-for ((try = 0; try < 30 && !killed; ++try)); do
+# Kills, each counted with the clicks that missed; a new game's score is 1.
+WAYLAND_KILLS=3
+kills=0
+for ((try = 0; try < 30 && kills < WAYLAND_KILLS; ++try)); do
   grab "$E2E_TMP/frame.ppm"
   found=$(probe_frame "$E2E_TMP/frame.ppm" marcher || true)
   if [[ -z "$found" ]]; then
@@ -115,10 +117,14 @@ for ((try = 0; try < 30 && !killed; ++try)); do
   read -r left top <<<"$found"
   hold_click 1 $((left + 13)) $((top + 23))
   # A miss at combo 0 shows nothing: a second tells it.
-  poll_until 1 "the kill" score_is 2 && killed=1
+  hit=0
+  poll_until 1 "the kill" score_is $((kills + 2)) && hit=1
+  aimed_click "$hit"
+  kills=$((kills + hit))
 done
-((killed)) || fail "no marcher was killed in 30 tries"
-echo "ok: a marcher killed"
+((kills == WAYLAND_KILLS)) || fail "$kills of $WAYLAND_KILLS marchers killed in 30 tries"
+check_aim
+echo "ok: $kills marchers killed"
 press_key Escape
 wait_for_pixel 5 300 "$FLAT_GAME_OVER" 10
 press_key q
@@ -131,6 +137,11 @@ locks=$(grep -c 'lock_pointer(' "$LOG" || true)
 granted=$(grep -c 'zwp_locked_pointer_v1@[0-9]*\.locked()' "$LOG" || true)
 echo "pointer lock requests: $locks, granted: $granted"
 grep -E 'lock_pointer\(|zwp_locked_pointer_v1@[0-9]*\.(locked|unlocked)\(' "$LOG" | sed 's/^/  /' || true
+# Xwayland asks for a lock to carry out the library's one warp of the
+# pointer to the window's centre, as the mouse is installed; the pointer
+# is never held, so the player can always leave the window.
+((granted == 0)) || fail "the compositor locked the pointer $granted times in one game"
+((locks <= 1)) || fail "$locks pointer locks asked for in one game; only the warp at the start asks"
 
 # 2. The close button of the compositor's frame, at the right of its title
 # bar, above the window's top-right corner.

@@ -26,7 +26,8 @@ bar_rows() { count_in_frame "$1" 488 0 1 481; }
 time_left() { ((SECONDS < GIVE_UP)) || fail "out of time"; }
 
 # Finds a wholly visible marcher and clicks its middle, aimed a little lower
-# since it descends while the click is on its way; tries again on a miss.
+# since it descends while the click is on its way; tries again on a miss,
+# and counts it.
 # Sets SCORE, COMBO and MINES after the kill, and checks the combo: one more
 # than before, or 1 after a miss.
 kill_one() {
@@ -48,6 +49,7 @@ kill_one() {
     # The panel shows a kill or a miss within a frame or two; a miss at
     # combo 0 shows nothing, and is known when the two seconds are out.
     poll_until 2 "the panel" panel_changed "$before" "$COMBO" || true
+    aimed_click $((SCORE > before))
     if ((SCORE > before)); then
       ((COMBO == combo)) || fail "the combo shows $COMBO after a kill, not $combo"
       return 0
@@ -99,6 +101,7 @@ done
 (($(bar_rows "$HIGH_BAR") == 12)) || fail "the charge bar is not 12 dark rows at charge 11"
 cp "$FRAME" "$E2E_TMP/charged.ppm"
 echo "ok: charge 11 after $KILLS kills"
+check_aim
 
 # A burst from high on the field: shots fly up and fall back through it.
 point_at 240 100
