@@ -2,6 +2,7 @@
 # FLAT_COLOURS lists them as NAME=R,G,B for the script that paints the pack
 # (tests/e2e/make_flat_pack.sh), and generated/flat_colours.h holds them for
 # the programs that read its frames (the screen probe, the start-up probe).
+# tulka_flat_pack() paints the pack.
 set(FLAT_COLOURS_FILE ${PROJECT_SOURCE_DIR}/tests/e2e/flat_colours.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${FLAT_COLOURS_FILE})
 file(STRINGS ${FLAT_COLOURS_FILE} flat_lines REGEX "^[^#]")
@@ -44,3 +45,18 @@ struct FlatColour {
 inline constexpr std::array<FlatColour, ${count}> FLAT_COLOURS{{
 @flat_table@}};
 " @ONLY)
+
+# The flat pack, painted once a build into flat/Tulka.dat of the calling
+# folder's build folder (target flat_pack), its path in FLAT_PACK.
+function(tulka_flat_pack)
+  set(pack ${CMAKE_CURRENT_BINARY_DIR}/flat/Tulka.dat)
+  set(script ${PROJECT_SOURCE_DIR}/tests/e2e/make_flat_pack.sh)
+  add_custom_command(
+    OUTPUT ${pack}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/flat
+    COMMAND bash ${script} ${pack} ${FLAT_COLOURS}
+    DEPENDS ${script} ${FLAT_COLOURS_FILE} ${PROJECT_SOURCE_DIR}/assets/pack.txt
+    VERBATIM)
+  add_custom_target(flat_pack ALL DEPENDS ${pack})
+  set(FLAT_PACK ${pack} PARENT_SCOPE)
+endfunction()

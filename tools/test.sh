@@ -41,6 +41,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 passed=0
 failed=0
+wine_reruns=0
 step="setting up the tools"
 failures=""
 scratch=$(mktemp -d /tmp/tulka-test.XXXXXX)
@@ -158,6 +159,7 @@ count_tests() {
     grep -E 'tests passed' "$log"
   elif grep -q '^windows: [0-9]* passed' "$log"; then
     passed=$((passed + $(sed -n 's/^windows: \([0-9]*\) passed.*/\1/p' "$log")))
+    wine_reruns=$(sed -n 's/^windows: .*, \([0-9]*\) run again after .*/\1/p' "$log")
   elif grep -q '^web: [0-9]* passed' "$log"; then
     read -r passed_here failed_here < <(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, [0-9]* skipped\)\{0,1\}$/\1 \2/p' "$log")
     passed=$((passed + passed_here))
@@ -245,14 +247,14 @@ await windows-build
 # leave it waiting for ever in Wine's DirectInput, and a busy machine widens
 # that moment (1 exit in 22 hung with a compile beside).
 hold_stages STOP
-run windows env TULKA_WINDOWS_HOST="$root/build" bash "$root/tests/windows/run.sh" "$root/build/Tulka.dat"
+run windows env TULKA_WINDOWS_HOST="$root/build" bash "$root/tests/windows/run.sh" --built "$root/build/Tulka.dat"
 hold_stages CONT
 cat "$scratch/windows.log"
 
 # The browser tests last: they time the first frame and count frames, so
 # only the static checks may still run beside them, on idle cores.
 await web-build
-run web bash "$root/tests/web/run.sh"
+run web bash "$root/tests/web/run.sh" --built
 cat "$scratch/web.log"
 
 await lint
@@ -262,4 +264,5 @@ echo "== stages: seconds from start to end, and CPU seconds (user + system)"
 echo "| stage          |  wall |   CPU |"
 printf '%s\n' "${STAGE_TIMES[@]}"
 echo "in all: $((SECONDS - started)) s"
+echo "tests run again after Wine's DirectInput hang: ${wine_reruns:-0}"
 echo "all: $passed passed, 0 failed"

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# The browser tests: builds the site and the test programs
-# (TULKA_WEB_TESTS=1 tools/web.sh), checks the zip, paints the flat test
-# pack, brings puppeteer-core from npm as tests/web/package-lock.json pins
-# it, and runs tests/web/run.mjs in Debian's Chromium, Firefox and WebKitGTK.
-# Usage: tests/web/run.sh [BROWSER...]   (default: chromium firefox webkit)
+# The browser tests: builds the site, the test programs and the flat test
+# pack (TULKA_WEB_TESTS=1 tools/web.sh), checks the zip, brings
+# puppeteer-core from npm as tests/web/package-lock.json pins it, and runs
+# tests/web/run.mjs in Debian's Chromium, Firefox and WebKitGTK.
+# Usage: tests/web/run.sh [--built] [BROWSER...]   (default: chromium firefox webkit)
+#   --built: the test command's own build stage made build-web/ already.
 # The last line is "web: N passed, M failed[, K skipped]".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$root/build-web
 
 bash "$root/tools/setup.sh" web-test >&2
-zip_path=$(TULKA_WEB_TESTS=1 bash "$root/tools/web.sh" "$out" | tail -n 1)
+if [[ "${1:-}" == --built ]]; then
+  shift
+  zip_path=$(find "$out" -maxdepth 1 -name 'tulka-*-web.zip')
+  [[ -f "$zip_path" ]] || { echo "web: --built, but $out holds no one zip: '$zip_path'" >&2; exit 1; }
+else
+  zip_path=$(TULKA_WEB_TESTS=1 bash "$root/tools/web.sh" "$out" | tail -n 1)
+fi
 
 # The zip: one folder holding the site as staged, the pack the native one.
 name=$(basename "$zip_path" .zip)
@@ -20,15 +27,7 @@ expected=$(find "$out/site" -mindepth 1 -printf "$name/%P\n" | sort)
 unzip -p "$zip_path" "$name/Tulka.dat" | cmp - "$out/host/Tulka.dat"
 unzip -p "$zip_path" "$name/tulka.wasm" | cmp - "$out/game/tulka.wasm"
 
-# The flat pack, in the colours that the native screen probe tells (the
-# build writes them into it from tests/e2e/flat_colours.txt).
-probe=$out/host/tests/screen/screen_probe
-flat=$out/flat/Tulka.dat
-mkdir -p "$out/flat"
-if [[ ! -f "$flat" || "$probe" -nt "$flat" || "$root/assets/pack.txt" -nt "$flat" ]]; then
-  mapfile -t colours < <("$probe" facts | sed -n 's/^FLAT\[\(.*\)\]=/\1=/p')
-  bash "$root/tests/e2e/make_flat_pack.sh" "$flat" "${colours[@]}"
-fi
+flat=$out/game/tests/web/flat/Tulka.dat
 
 # puppeteer-core, installed again only when the lockfile changes.
 node_dir=$out/node

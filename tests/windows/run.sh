@@ -5,16 +5,24 @@
 # timer's rate, and the end-to-end tests of tests/e2e with wine as their
 # runner, on tulka.exe and on its test-only build whose heap lies above
 # 4 GiB.
-# Usage: tests/windows/run.sh [LINUX_PACK]
+# Usage: tests/windows/run.sh [--built] [LINUX_PACK]
+#   --built: the test command's own build stage made build-windows/ already;
 #   LINUX_PACK: the Linux build's Tulka.dat, which the zip's must equal.
-# The last line is "windows: N passed, 0 failed"; a failure stops the run.
+# The last line is "windows: N passed, 0 failed, R run again after Wine's
+# DirectInput hang"; a failure stops the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+built=""
+if [[ "${1:-}" == --built ]]; then
+  built=1
+  shift
+fi
 linux_pack=${1:-}
 build=$root/build-windows
 # The native build with the pack and the screen probe (tools/windows.sh).
 host=${TULKA_WINDOWS_HOST:-$build/host}
 passed=0
+reruns=0
 scratch=$(mktemp -d /tmp/tulka-windows-test.XXXXXX)
 export WINEPREFIX=$scratch/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -25,7 +33,7 @@ finish() {
     wineserver -w 2>/dev/null || true
   fi
   rm -rf "$scratch"
-  ((status == 0)) || echo "windows: FAILED ($passed passed before)" >&2
+  ((status == 0)) || echo "windows: FAILED ($passed passed before, $reruns run again after Wine's DirectInput hang)" >&2
 }
 trap finish EXIT
 trap 'exit 130' INT
@@ -40,11 +48,16 @@ fail() {
   exit 1
 }
 
-echo "== building"
-start=$SECONDS
-zip_path=$(TULKA_WINDOWS_TESTS=1 bash "$root/tools/windows.sh" "$build" | tail -n 1)
+if [[ -n "$built" ]]; then
+  zip_path=$(find "$build" -maxdepth 1 -name 'tulka-*-win64.zip')
+  [[ -f "$zip_path" ]] || fail "--built, but $build holds no one zip: '$zip_path'"
+else
+  echo "== building"
+  start=$SECONDS
+  zip_path=$(TULKA_WINDOWS_TESTS=1 bash "$root/tools/windows.sh" "$build" | tail -n 1)
+  echo "built $(basename "$zip_path") in $((SECONDS - start)) s"
+fi
 exe=$build/game/tulka.exe
-ok "built $(basename "$zip_path") in $((SECONDS - start)) s"
 
 echo "== the exe and the zip"
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -133,7 +146,7 @@ ok "unit tests under Wine"
 # the program that started it and outlives it, so each test starts a new one.
 # A game that Wine's DirectInput left waiting for ever on Wine's own input
 # thread (lib.sh prints the backtrace) is Wine's fault, not the game's, and
-# rare: that test runs once more, and says so.
+# rare: that test runs once more, says so, and is counted in the last line.
 e2e() {  # e2e WHAT EXE SCRIPT [VAR=VALUE...]
   local what=$1 program=$2 script=$3 try again=""
   shift 3
@@ -148,6 +161,7 @@ e2e() {  # e2e WHAT EXE SCRIPT [VAR=VALUE...]
       fail "$what"
     fi
     again=" (run again after Wine's DirectInput hang above)"
+    reruns=$((reruns + 1))
     echo "== $what: once more"
   done
   grep -E '^(ok|PASS)' "$log" | sed 's/^/  /'
@@ -167,4 +181,4 @@ e2e "close button and Alt+F4" "$exe" e2e/test_close_button.sh
 e2e "missing and damaged packs" "$exe" e2e/test_pack_faults.sh
 e2e "displays of depth 16 and 24" "$exe" e2e/test_display_depths.sh E2E_DEPTHS="16 24"
 
-echo "windows: $passed passed, 0 failed"
+echo "windows: $passed passed, 0 failed, $reruns run again after Wine's DirectInput hang"
