@@ -16,9 +16,13 @@ jobs=$(nproc)
 tarball=$(bash "$root/tools/library_source.sh")
 OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off
   -DWANT_DOCS=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off)
+# Its warnings are shown, not fixed here; a pointer kept in an integer of
+# another size is an error, as on 64-bit Windows a long is 32 bits (the
+# Win64 mend is about these).
+WARNINGS="-Wall -Werror=pointer-to-int-cast -Werror=int-to-pointer-cast"
 key=$({
   sha256sum "$tarball" "$patches"/*.patch "$toolchain" | cut -d ' ' -f 1
-  echo "${OPTIONS[*]}"
+  echo "${OPTIONS[*]} $WARNINGS"
   echo "$note"
 } | sha256sum | cut -c 1-16)
 library=$out/allegro-$key
@@ -31,11 +35,18 @@ if [[ ! -f "$library/install/lib/liballeg.a" ]]; then
   for patch_file in "$patches"/*.patch; do
     patch -d "$library/src" -p1 --quiet --fuzz=0 <"$patch_file"
   done
-  # Its own warnings are not ours to fix; its paths stay out of the program.
+  # Its paths stay out of the program.
   cmake -S "$library/src" -B "$library/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${OPTIONS[@]}" \
     -DCMAKE_INSTALL_PREFIX="$library/install" -Wno-dev -Wno-deprecated \
-    -DCMAKE_C_FLAGS="-w -ffile-prefix-map=$library=allegro" >/dev/null
-  cmake --build "$library/build" -j "$jobs" >/dev/null
+    -DCMAKE_C_FLAGS="$WARNINGS -ffile-prefix-map=$library=allegro" >/dev/null
+  log=$library/build.log
+  cmake --build "$library/build" -j "$jobs" >"$log" 2>&1 || {
+    grep -E 'error' "$log" >&2 || tail -n 40 "$log" >&2
+    echo "library_build.sh: the library did not build (the whole log: $log)" >&2
+    exit 1
+  }
+  echo "== the library's own warnings: $(grep -c 'warning:' "$log" || true), by kind:" >&2
+  grep -o '\[-W[a-z0-9=-]*\]' "$log" | sort | uniq -c | sort -rn >&2 || true
   cmake --install "$library/build" >/dev/null
 fi
 find "$out" -maxdepth 1 -name 'allegro-*' ! -name "allegro-$key" -exec rm -rf {} +
