@@ -281,6 +281,13 @@ wait_for_title() {
   fail "the title's version did not show"
 }
 
+# As wait_for_title, and says how long the found window went without it.
+wait_for_title_timed() {
+  local from=${EPOCHREALTIME//[!0-9]/}
+  wait_for_title "$1"
+  echo "the window showed its title $(((${EPOCHREALTIME//[!0-9]/} - from) / 1000)) ms after it was found"
+}
+
 # Waits until window pixel (x, y) has colour "r,g,b".
 wait_for_pixel() {
   pixel_becomes "$@" || fail "pixel ($1, $2) is $(pixel "$1" "$2"), not $3"

@@ -12,7 +12,8 @@
 #   needed; the test command builds ahead so); --built DIR: all the rest, on
 #   the builds in DIR.
 # Whatever fails, the script says what, and on every exit removes the package
-# it installed and the folders it made.
+# it installed and the folders it made. A tulka installed before it ran is
+# left alone: the test then stops before installing.
 source "$(dirname "$0")/../e2e/lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 mode=${1:-}
@@ -74,6 +75,12 @@ if [[ "$depends" == *-dev* ]]; then
 fi
 
 echo "== install"
+# The test installs and removes tulka: one that was here before it is the
+# machine's owner's, and stays as it is.
+found=$(dpkg-query -W -f='${db:Status-Status} ${Version}' tulka 2>/dev/null || true)
+if [[ -n "$found" && "$found" != not-installed* ]]; then
+  fail "tulka is on this machine already ($found): the package test does not replace or remove a copy it did not install; remove it first (dpkg --purge tulka), or run the test on another machine"
+fi
 # Marked before dpkg runs: a half-done install is removed too.
 INSTALLED=1
 dpkg -i "$deb" >/dev/null || fail "dpkg could not install $deb"
@@ -116,7 +123,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 (cd "$HOME" && exec setsid sh -c "exec $exec_line") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
 GAME_PID=$!
 wait_for_window
-wait_for_title 40
+wait_for_title_timed 40
 screenshot "$E2E_TMP/installed_title.png"
 echo "the installed game shows its title screen"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
@@ -141,6 +148,8 @@ autopkgtest "$deb" "$builds/one" -- null >"$builds/autopkgtest.log" 2>&1 || {
   fail "autopkgtest failed"
 }
 sed -n '/@@@@ summary/,$p' "$builds/autopkgtest.log" | grep -E '^[a-z]+ +[A-Z]+' || true
+# How long its window went without the title, as for the start above.
+grep -o 'the window showed its title .*' "$builds/autopkgtest.log" | sed 's/^/smoke: /' || true
 grep -qE '^smoke +PASS' "$builds/autopkgtest.log" || fail "autopkgtest did not report the smoke test passed"
 dpkg -r tulka >/dev/null || fail "dpkg could not remove the package"
 INSTALLED=""
