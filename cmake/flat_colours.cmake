@@ -46,16 +46,32 @@ inline constexpr std::array<FlatColour, ${count}> FLAT_COLOURS{{
 @flat_table@}};
 " @ONLY)
 
+# The game's whole-number constants in the headers that lay out its
+# pictures (`inline constexpr int NAME = 123;`), as NAME=123 words for the
+# script that paints the flat pack in the game's own geometry.
+set(GAME_GEOMETRY_HEADERS src/shell/shell.h src/shell/assets.h src/play/records.h src/view/field.h src/view/panel.h
+                          src/view/game_over.h)
+set(GAME_GEOMETRY "")
+foreach(header IN LISTS GAME_GEOMETRY_HEADERS)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${header} constants REGEX "^inline constexpr int [A-Z0-9_]+ = [0-9]+;")
+  foreach(line IN LISTS constants)
+    string(REGEX REPLACE "^inline constexpr int ([A-Z0-9_]+) = ([0-9]+);.*" "\\1=\\2" constant "${line}")
+    list(APPEND GAME_GEOMETRY ${constant})
+  endforeach()
+endforeach()
+
 # The flat pack, painted once a build into flat/Tulka.dat of the calling
 # folder's build folder (target flat_pack), its path in FLAT_PACK.
 function(tulka_flat_pack)
   set(pack ${CMAKE_CURRENT_BINARY_DIR}/flat/Tulka.dat)
   set(script ${PROJECT_SOURCE_DIR}/tests/e2e/make_flat_pack.sh)
+  list(TRANSFORM GAME_GEOMETRY_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE game_geometry_headers)
   add_custom_command(
     OUTPUT ${pack}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/flat
-    COMMAND bash ${script} ${pack} ${FLAT_COLOURS}
-    DEPENDS ${script} ${FLAT_COLOURS_FILE} ${PROJECT_SOURCE_DIR}/assets/pack.txt
+    COMMAND bash ${script} ${pack} ${FLAT_COLOURS} ${GAME_GEOMETRY}
+    DEPENDS ${script} ${FLAT_COLOURS_FILE} ${PROJECT_SOURCE_DIR}/assets/pack.txt ${game_geometry_headers}
     VERBATIM)
   add_custom_target(flat_pack ALL DEPENDS ${pack})
   set(FLAT_PACK ${pack} PARENT_SCOPE)

@@ -126,14 +126,14 @@ start_game
 wait_for_window
 wait_for_title
 settle_pointer
-point_at 300 380
+point_at "${TITLE_AT[@]}"
 cpu_percent "title screen (unpaced)"
-hold_click 1 300 380
-wait_for_pixel 5 470 "$FLAT_FIELD"
+hold_click 1 "${TITLE_AT[@]}"
+wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD"
 point_at 470 470
 cpu_percent "play, fresh game (2 marchers)"
 press_key Escape
-wait_for_pixel 5 300 "$FLAT_GAME_OVER"
+wait_for_pixel "${SCREEN_AT[@]}" "$FLAT_GAME_OVER"
 cpu_percent "game-over screen (unpaced)"
 row "peak memory (VmHWM) after a whole game" "$(peak_mib) MiB"
 press_key q

@@ -53,6 +53,7 @@ fi
 # The game's own numbers and colours, from the probe, which is built from
 # the game's headers: WINDOW_W, WINDOW_H, FIELD_SIZE, TICKS_PER_SECOND,
 # MAX_TICKS_PER_PASS, FASTEST_MARCHER_CENTIPX_PER_TICK, MESSAGE_LINE_LIMIT;
+# AGAIN_AT and QUIT_AT, the middles of the game-over buttons, as (x y);
 # FLAT[name], the flat test pack's colours (flat_colours.txt), and INK[name]
 # (shot, bar, full_bar, version), the colours the game draws in itself, each
 # as "r,g,b".
@@ -61,6 +62,14 @@ declare -gA FLAT INK
 eval "$("$SCREEN_PROBE" facts)"
 FLAT_FIELD=${FLAT[field]}
 FLAT_GAME_OVER=${FLAT[game_over]}
+# The points the tests click and read, in window pixels, as (x y):
+# TITLE_AT, on the title and clear of its text, where a click leaves it and
+# the pointer shows; FIELD_AT, left of where marchers walk, which shows the
+# field in play; SCREEN_AT, which shows whichever whole-window picture is up
+# (the title's, the field's or the game-over screen's).
+TITLE_AT=(300 380)
+FIELD_AT=(5 470)
+SCREEN_AT=(5 300)
 
 # The game leads its own process group, with any message box it opened.
 stop_game() {
@@ -419,14 +428,14 @@ leave_title() {
   if ((TITLES_SEEN++ == 0)); then
     settle_pointer
   fi
-  hold_click 1 300 380
-  wait_for_pixel 5 470 "$FLAT_FIELD"
+  hold_click 1 "${TITLE_AT[@]}"
+  wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD"
 }
 
 # From a game of the flat pack to its game-over screen.
 end_game() {
   press_key Escape
-  wait_for_pixel 5 300 "$FLAT_GAME_OVER"
+  wait_for_pixel "${SCREEN_AT[@]}" "$FLAT_GAME_OVER"
 }
 
 # From the start of a new game process to one of its screens: title, play

@@ -29,23 +29,23 @@ for E2E_DEPTH in ${E2E_DEPTHS:-8 16}; do
   start_game_with_pack "$FLAT_PACK"
   wait_for_title
   settle_pointer
-  point_at 300 380
-  wait_for_change 300 380 "$(pixel 5 300)"
-  check_masks title 5 300 300 380
+  point_at "${TITLE_AT[@]}"
+  wait_for_change "${TITLE_AT[@]}" "$(pixel "${SCREEN_AT[@]}")"
+  check_masks title "${SCREEN_AT[@]}" "${TITLE_AT[@]}"
 
-  title=$(pixel 5 470)
-  hold_click 1 300 380
-  wait_for_change 5 470 "$title"
-  check_masks play 5 470 300 380
+  title=$(pixel "${FIELD_AT[@]}")
+  hold_click 1 "${TITLE_AT[@]}"
+  wait_for_change "${FIELD_AT[@]}" "$title"
+  check_masks play "${FIELD_AT[@]}" "${TITLE_AT[@]}"
   # The digits' cells are masked around each digit: the panel shows there.
   [[ "$(pixel 1 499)" == "$(pixel 250 537)" ]] || fail "play at depth $E2E_DEPTH: the digit's frame hides the panel"
 
-  field=$(pixel 5 300)
+  field=$(pixel "${SCREEN_AT[@]}")
   press_key Escape
-  wait_for_change 5 300 "$field"
+  wait_for_change "${SCREEN_AT[@]}" "$field"
   point_at 100 100
-  wait_for_change 100 100 "$(pixel 5 300)"
-  check_masks game_over 5 300 100 100
+  wait_for_change 100 100 "$(pixel "${SCREEN_AT[@]}")"
+  check_masks game_over "${SCREEN_AT[@]}" 100 100
 
   press_key q
   wait_for_exit 10

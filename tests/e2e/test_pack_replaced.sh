@@ -11,7 +11,7 @@ end_game
 
 size=$(stat -c %s "$FLAT_PACK")
 head -c $((size / 3)) "$FLAT_PACK" >"$E2E_TMP/run/Tulka.dat"
-hold_click 1 350 320
+hold_click 1 "${AGAIN_AT[@]}"
 dismiss_message "truncated"
 wait_for_exit 10
 [[ "$EXIT_STATUS" == 1 ]] || fail "exit status $EXIT_STATUS, expected 1"

@@ -39,26 +39,26 @@ summary() {
   done
 }
 
-# A quick click at (x, y) that should replace the screen showing pixel
-# (5, py) with colour c: tallied; if it was lost, the given command moves
-# on instead, so that the run goes on and counts the rest.
-click_through() {  # click_through X Y PIXEL_Y COLOUR WHAT FALLBACK...
+# A quick click at (x, y) that should bring up the screen whose picture
+# has colour c at SCREEN_AT: tallied; if it was lost, the given command
+# moves on instead, so that the run goes on and counts the rest.
+click_through() {  # click_through X Y COLOUR WHAT FALLBACK...
   quick_click 1 "$1" "$2"
   local ok=0
-  pixel_becomes 5 "$3" "$4" 2 && ok=1
-  tally "$ok" "$5"
-  if ((!ok)); then "${@:6}"; fi
-  wait_for_pixel 5 "$3" "$4"
+  pixel_becomes "${SCREEN_AT[@]}" "$3" 2 && ok=1
+  tally "$ok" "$4"
+  if ((!ok)); then "${@:5}"; fi
+  wait_for_pixel "${SCREEN_AT[@]}" "$3"
 }
 
 # The same for a tapped key.
-key_through() {  # key_through KEY PIXEL_Y COLOUR WHAT
+key_through() {  # key_through KEY COLOUR WHAT
   tap_key "$1"
   local ok=0
-  pixel_becomes 5 "$2" "$3" 2 && ok=1
-  tally "$ok" "$4"
+  pixel_becomes "${SCREEN_AT[@]}" "$2" 2 && ok=1
+  tally "$ok" "$3"
   if ((!ok)); then press_key "$1"; fi
-  wait_for_pixel 5 "$2" "$3"
+  wait_for_pixel "${SCREEN_AT[@]}" "$2"
 }
 
 # Quick clicks on wholly visible marchers until KILLS of them are killed.
@@ -111,7 +111,7 @@ for ((round = 1; round <= ROUNDS; ++round)); do
     sleep "$LONG_TITLE"
   fi
   clicked_at=$EPOCHREALTIME
-  click_through 300 380 470 "$FLAT_FIELD" "click on the title" hold_click 1 300 380
+  click_through "${TITLE_AT[@]}" "$FLAT_FIELD" "click on the title" hold_click 1 "${TITLE_AT[@]}"
   if ((round == ROUNDS)); then
     read_panel
     # Marchers enter above the field; none can be lower than this yet.
@@ -125,11 +125,11 @@ for ((round = 1; round <= ROUNDS; ++round)); do
     ((deep == 0)) || fail "a game after a long title starts with marchers deeper than they could have come"
   fi
   kill_quickly 3
-  key_through Escape 300 "$FLAT_GAME_OVER" "Escape in play"
+  key_through Escape "$FLAT_GAME_OVER" "Escape in play"
   ((round < ROUNDS)) || break
   case $((round % 2)) in
-    1) click_through 350 320 150 "${FLAT[title]}" "click on play again" press_key p ;;
-    0) key_through p 150 "${FLAT[title]}" "P on the game-over screen" ;;
+    1) click_through "${AGAIN_AT[@]}" "${FLAT[title]}" "click on play again" press_key p ;;
+    0) key_through p "${FLAT[title]}" "P on the game-over screen" ;;
   esac
 done
 

@@ -18,8 +18,8 @@ wait_for_title 20
 settle_pointer
 # The timer starts with the click that leaves the title.
 started=$(now_ms)
-hold_click 1 300 380
-wait_for_pixel 5 470 "$FLAT_FIELD"
+hold_click 1 "${TITLE_AT[@]}"
+wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD"
 kill -s STOP "$GAME_PID"
 ran_ms=$(($(now_ms) - started))
 sleep "$STOP_S"

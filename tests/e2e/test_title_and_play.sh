@@ -13,18 +13,18 @@ wait_for_title
 screenshot "$E2E_TMP/title.png"
 
 settle_pointer
-point_at 300 380
-wait_for_pixel 300 380 "${FLAT[pointer]}"
+point_at "${TITLE_AT[@]}"
+wait_for_pixel "${TITLE_AT[@]}" "${FLAT[pointer]}"
 [[ "$(pixel 300 400)" == "${FLAT[title]}" ]] || fail "the title is gone before any press"
 
-hold_click 1 300 380
+hold_click 1 "${TITLE_AT[@]}"
 # The field picture replaces the title.
-wait_for_pixel 5 470 "$FLAT_FIELD"
+wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD"
 wait_for_pixel 300 400 "$FLAT_FIELD"
 
 # The game-over picture replaces the field.
 press_key Escape
-wait_for_pixel 5 300 "$FLAT_GAME_OVER"
+wait_for_pixel "${SCREEN_AT[@]}" "$FLAT_GAME_OVER"
 press_key q
 wait_for_exit 10
 status=$EXIT_STATUS

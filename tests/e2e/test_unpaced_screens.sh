@@ -29,10 +29,10 @@ span() {
 
 wait_for_title 20
 settle_pointer
-point_at 300 380
+point_at "${TITLE_AT[@]}"
 span title
-hold_click 1 300 380
-wait_for_pixel 5 470 "$FLAT_FIELD"
+hold_click 1 "${TITLE_AT[@]}"
+wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD"
 span play
 end_game
 span game_over

@@ -92,14 +92,14 @@ start_on_wayland() {
   move_seen $((WX + 790)) $((WY + 630))
   move_seen $((WX + 900)) $((WY + 700))
   settle_pointer
-  point_at 300 380
+  point_at "${TITLE_AT[@]}"
 }
 
 # 1. Play: the title, kills, Esc, Q.
 start_on_wayland
 echo "game window at $OX,$OY on the outer display"
-hold_click 1 300 380
-wait_for_pixel 5 470 "$FLAT_FIELD" 10
+hold_click 1 "${TITLE_AT[@]}"
+wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD" 10
 score_is() {
   read_panel
   [[ "$SCORE" == "$1" ]]
@@ -126,7 +126,7 @@ done
 check_aim
 echo "ok: $kills marchers killed"
 press_key Escape
-wait_for_pixel 5 300 "$FLAT_GAME_OVER" 10
+wait_for_pixel "${SCREEN_AT[@]}" "$FLAT_GAME_OVER" 10
 press_key q
 wait_for_exit 10
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after Q, expected 0"

@@ -125,7 +125,7 @@ point_at 100 440
 quiet=0
 shots_gone() {
   grab "$FRAME"
-  if (($(count_in_frame "$SHOTS" 0 0 496 480) == 0)); then quiet=$((quiet + 1)); else quiet=0; fi
+  if (($(count_in_frame "$SHOTS" 0 0 "$WINDOW_W" "$FIELD_SIZE") == 0)); then quiet=$((quiet + 1)); else quiet=0; fi
   ((quiet == 2))
 }
 poll_until 10 "the shots to leave" shots_gone || fail "the shots did not leave the field"
@@ -140,11 +140,11 @@ echo "ok: game over with score $final"
 
 # 6. The button under the pointer lights; the quit button's outer columns
 # do not answer.
-point_at 350 320
+point_at "${AGAIN_AT[@]}"
 wait_for_pixel 260 305 "${FLAT[again_lit]}"
 [[ "$(pixel 260 355)" == "${FLAT[quit]}" ]] || fail "the quit button is lit while the pointer is on play again"
 grab "$E2E_TMP/again_lit.ppm"
-point_at 350 370
+point_at "${QUIT_AT[@]}"
 wait_for_pixel 260 355 "${FLAT[quit_lit]}"
 [[ "$(pixel 260 305)" == "${FLAT[again]}" ]] || fail "play again stays lit after the pointer left it"
 point_at 270 370
@@ -153,10 +153,10 @@ echo "ok: highlights"
 
 # 7. Play again, the button held until the field shows: the new game starts
 # with it still down, with no title screen.
-point_at 350 320
+point_at "${AGAIN_AT[@]}"
 wait_for_pixel 260 305 "${FLAT[again_lit]}"
 xdotool mousedown 1
-wait_for_pixel 5 470 "$FLAT_FIELD" 5
+wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD" 5
 xdotool mouseup 1
 read_panel
 [[ "$SCORE $COMBO $MINES" == "1 0 5" ]] || fail "the new game shows '$SCORE $COMBO $MINES', not '1 0 5'"

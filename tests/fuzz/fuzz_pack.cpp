@@ -16,14 +16,12 @@
 
 #include "shell/assets.h"
 #include "shell/pack_check.h"
+#include "shell/shell.h"
 
 namespace {
 
 std::string scratch_path;
 BITMAP* canvas = nullptr;
-
-constexpr int CANVAS_W = 496;
-constexpr int CANVAS_H = 540;
 
 void remove_scratch() { std::remove(scratch_path.c_str()); }
 
@@ -34,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::abort();
   }
   set_color_depth(32);
-  canvas = create_bitmap(CANVAS_W, CANVAS_H);
+  canvas = create_bitmap(WINDOW_W, WINDOW_H);
   std::string name = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/tulka_fuzz.XXXXXX";
   const int fd = mkstemp(name.data());
   if (fd < 0) {

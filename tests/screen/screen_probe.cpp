@@ -2,7 +2,8 @@
 // tells the scripts the game's own numbers and colours.
 //
 //   screen_probe facts                 shell assignments: the game's numbers
-//                                      the scripts need, FLAT[name] (the flat
+//                                      and points the scripts need (AGAIN_AT
+//                                      and QUIT_AT: arrays), FLAT[name] (the flat
 //                                      pack's colours) and INK[name] (the
 //                                      colours the game draws itself)
 //   screen_probe SOURCE pixel X Y      "R,G,B"
@@ -39,6 +40,7 @@
 #include "shell/globals.h"
 #include "shell/shell.h"
 #include "view/field.h"
+#include "view/game_over.h"
 
 namespace {
 
@@ -63,6 +65,9 @@ int print_facts() {
   std::printf("TICKS_PER_SECOND=%d\nMAX_TICKS_PER_PASS=%d\n", TICKS_PER_SECOND, MAX_TICKS_PER_PASS);
   std::printf("FASTEST_MARCHER_CENTIPX_PER_TICK=%ld\n", std::lround(fastest * CENTI));
   std::printf("MESSAGE_LINE_LIMIT=%zu\n", MESSAGE_LINE_LIMIT);
+  // The middles of the game-over screen's two buttons, as "X Y" words.
+  std::printf("AGAIN_AT=(%d %d)\n", BUTTON_X + BUTTON_W / 2, AGAIN_Y + BUTTON_H / 2);
+  std::printf("QUIT_AT=(%d %d)\n", BUTTON_X + BUTTON_W / 2, QUIT_Y + BUTTON_H / 2);
   for (const FlatColour& flat : FLAT_COLOURS) {
     std::printf("FLAT[%s]=%s\n", flat.name, format_rgb(flat.rgb).c_str());
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "shell/input_latch.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ const auto* const headless = ::testing::AddGlobalTestEnvironment(new HeadlessEnv
 }  // namespace
 
 WindowSize::WindowSize() : saved_(gfx_driver) {
-  window_record.w = 496;
-  window_record.h = 540;
+  window_record.w = WINDOW_W;
+  window_record.h = WINDOW_H;
   gfx_driver = &window_record;
 }
 

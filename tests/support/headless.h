@@ -5,8 +5,8 @@
 
 #include <allegro.h>
 
-// While one lives, SCREEN_W and SCREEN_H read 496 x 540, as with the window
-// open. Only for code that reads the window's size; nothing is drawn to it.
+// While one lives, SCREEN_W and SCREEN_H read the window's size (WINDOW_W x
+// WINDOW_H), as with the window open. Only for code that reads the window's size; nothing is drawn to it.
 class WindowSize {
  public:
   WindowSize();

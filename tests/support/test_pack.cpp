@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/globals.h"
+#include "shell/shell.h"
 #include "support/headless.h"
 
 namespace {
@@ -81,7 +82,7 @@ void PackTest::SetUp() {
   }
   entries.back() = DATAFILE{nullptr, DAT_END, 0, nullptr};
   asset_pack = entries.data();
-  back_buffer = flat(496, 540, makecol(UNTOUCHED_R, UNTOUCHED_G, UNTOUCHED_B));
+  back_buffer = flat(WINDOW_W, WINDOW_H, makecol(UNTOUCHED_R, UNTOUCHED_G, UNTOUCHED_B));
   release_keys();
   set_mouse(0, -100, -100);
   tick_count = 0;

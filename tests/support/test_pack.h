@@ -1,7 +1,7 @@
 #pragma once
 // A pack of flat colours built in memory, so that one pixel tells which
-// picture, cell or button look was drawn there, and a 496 x 540 memory
-// bitmap as back_buffer. Colours are "r,g,b" strings for readable failures.
+// picture, cell or button look was drawn there, and a memory bitmap of the
+// window's size as back_buffer. Colours are "r,g,b" strings for readable failures.
 
 #include <allegro.h>
 #include <gtest/gtest.h>

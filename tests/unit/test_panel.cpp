@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/globals.h"
+#include "shell/shell.h"
 #include "support/test_pack.h"
 #include "view/panel.h"
 
@@ -99,7 +100,7 @@ TEST_F(PanelTest, BackgroundAndLabels) {
     const char* text;
     int x;
   };
-  BITMAP* expected = create_bitmap(496, 540);
+  BITMAP* expected = create_bitmap(WINDOW_W, WINDOW_H);
   for (const Label& label : {Label{"Score:", 5}, Label{"Combo:", 135}, Label{"Mines:", 410}, Label{"Wave:", 265}}) {
     clear_bitmap(expected);
     textout_ex(expected, font, label.text, label.x, 483, makecol(255, 255, 255), -1);
