@@ -164,7 +164,7 @@ e2e() {  # e2e WHAT EXE SCRIPT [VAR=VALUE...]
     reruns=$((reruns + 1))
     echo "== $what: once more"
   done
-  grep -E '^(ok|PASS)' "$log" | sed 's/^/  /'
+  grep -E '^(ok|PASS|aimed clicks)' "$log" | sed 's/^/  /'
   ok "$what$again"
 }
 
