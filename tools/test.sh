@@ -5,7 +5,7 @@
 #           the tools and the test programs, compiled with warnings as
 #           errors; the end-to-end tests whose measure a sanitizer would
 #           falsify (labelled plain_build: the allocation count, the soak's
-#           memory);
+#           memory, the clicks through a Wayland compositor);
 #   asan    the build with AddressSanitizer and UndefinedBehaviorSanitizer
 #           (build-asan/): every unit test and every other end-to-end test;
 #   tsan    ThreadSanitizer (build-tsan/): the unit tests that run a second
@@ -203,7 +203,7 @@ stage lint --lowest bash "$root/tools/lint.sh" --configured
 # and run by the sanitizer build, and compiled again by the Windows build.
 # Its tests run beside the sanitizer build.
 run plain-build build dev tulka flat_pack screen_probe frame_allocations benchmarks mock_screens
-stage plain-tests tests dev -L plain_build -j "$jobs"
+stage plain-tests tests dev -L plain_build -LE alone -j "$jobs"
 run asan-build build asan
 
 # While the sanitizer build's tests run, the other builds go on below them.
@@ -224,7 +224,8 @@ await plain-tests
 # Side by side, then those that must run alone.
 run asan-tests tests asan -LE 'plain_build|alone' -j "$((jobs + 1))"
 hold_stages STOP
-run asan-alone tests asan -L alone
+run asan-alone tests asan -L alone -LE plain_build
+run plain-alone tests dev -L alone -L plain_build
 hold_stages CONT
 
 await tsan-build

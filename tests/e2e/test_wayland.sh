@@ -6,8 +6,10 @@
 # the game, Q quits with 0; a second run quits with 0 from the close button
 # of the frame that the compositor draws. The compositor's protocol log
 # shows that the pointer was never locked.
-# e2e: alone, since it clicks a falling marcher, the click within a fifth of a
-# second of the frame it aimed by.
+# e2e: alone, plain build, since it clicks falling marchers, each click within
+# a fifth of a second of the frame it aimed by; and under AddressSanitizer the
+# game takes the time the compositor needs, whose frames then show the field
+# up to a second late (7 of 10 aimed clicks missed).
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 if ! command -v weston >/dev/null || ! command -v Xwayland >/dev/null; then
@@ -100,12 +102,17 @@ start_on_wayland
 echo "game window at $OX,$OY on the outer display"
 hold_click 1 "${TITLE_AT[@]}"
 wait_for_pixel "${FIELD_AT[@]}" "$FLAT_FIELD" 10
-score_is() {
+score_above() {
   read_panel
-  [[ "$SCORE" == "$1" ]]
+  ((SCORE > $1))
 }
-# Kills, each counted with the clicks that missed; a new game's score is 1.
-WAYLAND_KILLS=3
+# Kills, each counted with the clicks that missed. Each click is judged by
+# the score before it, so a kill seen late is not taken for a miss twice.
+# The compositor's frames and its pointer add their own lag, so the fastest
+# marchers are missed more often than on a plain X display: up to half of
+# the aimed clicks may miss (1 to 3 of 15 did in quiet runs).
+WAYLAND_KILLS=6
+MISS_SHARE_PERCENT=50
 kills=0
 for ((try = 0; try < 30 && kills < WAYLAND_KILLS; ++try)); do
   grab "$E2E_TMP/frame.ppm"
@@ -115,10 +122,11 @@ for ((try = 0; try < 30 && kills < WAYLAND_KILLS; ++try)); do
     continue
   fi
   read -r left top <<<"$found"
+  read -r before _ <<<"$(probe_frame "$E2E_TMP/frame.ppm" panel)"
   hold_click 1 $((left + 13)) $((top + 23))
   # A miss at combo 0 shows nothing: a second tells it.
   hit=0
-  poll_until 1 "the kill" score_is $((kills + 2)) && hit=1
+  poll_until 1 "the kill" score_above "$before" && hit=1
   aimed_click "$hit"
   kills=$((kills + hit))
 done
