@@ -70,17 +70,17 @@ kill_quickly() {  # kill_quickly KILLS
   local kills=0 found left top before_score before_combo
   for ((try = 0; kills < $1 && try < 40; ++try)); do
     time_left
-    grab "$FRAME"
-    found=$(probe_frame "$FRAME" marcher || true)
+    # The panel before the click, then the marcher straight from the window:
+    # a frame saved and read again would be older by the time the click
+    # lands (a third of the clicks missed so under AddressSanitizer).
+    read -r before_score before_combo _ <<<"$(probe panel)"
+    found=$(probe marcher || true)
     if [[ -z "$found" ]]; then
       sleep 0.05
       continue
     fi
     read -r left top <<<"$found"
     quick_click 1 $((left + 13)) $((top + 23))
-    # The panel as it was when the marcher was found.
-    read -r SCORE COMBO MINES <<<"$(probe_frame "$FRAME" panel)"
-    before_score=$SCORE before_combo=$COMBO
     # The panel changes within a frame or two; a loaded machine may take longer.
     poll_until 2 "the panel" panel_changed "$before_score" "$before_combo" || true
     ((SCORE <= before_score + 1)) || fail "one click raised the score from $before_score to $SCORE"
