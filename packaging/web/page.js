@@ -233,10 +233,16 @@
   });
 
   // One run of the program: a fresh instance of the compiled program, with
-  // a fresh state, as a new process has on the desktop.
-  function run() {
+  // a fresh state, as a new process has on the desktop. It is made ready up
+  // to main (instantiated, its files in place), and main is called by run():
+  // after a quit the next one is made ready meanwhile, so that Play again
+  // starts it at once.
+  function prepare() {
+    let ready;
     const Module = {
       canvas,
+      noInitialRun: true,
+      onRuntimeInitialized: () => ready(Module),
       // Frames shown so far, and when the first was (performance.now()).
       frames: 0,
       firstFrameAt: null,
@@ -279,16 +285,29 @@
       // with is not main's (Asyncify returns from main at the first turn):
       // a problem the game told is what says it stopped.
       onExit() {
-        end(message.hidden ? 'You have left Tulka.' : 'Tulka has stopped.');
+        const quit = message.hidden;
+        end(quit ? 'You have left Tulka.' : 'Tulka has stopped.');
+        if (quit) next = prepare();
       },
       onAbort(what) {
         say(`Tulka has stopped on an error: ${what}`);
         end('Tulka has stopped.');
       },
     };
-    window.Module = Module;
     // What goes wrong is told through onAbort.
     Tulka(Module).catch(() => {});
+    return new Promise((resolve) => {
+      ready = resolve;
+    });
+  }
+  let next = null;
+  function run() {
+    const ready = next || prepare();
+    next = null;
+    ready.then((Module) => {
+      window.Module = Module;
+      Module.callMain([]);
+    });
   }
 
   // A new run after the player quit; after a problem, the whole page again,

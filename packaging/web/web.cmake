@@ -24,14 +24,15 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=
 # the frames of every function on the way down to the turn; the wait of a
 # frame for the display's refresh is the library's web_next_refresh, which
 # Asyncify must know of. The page puts the pack in the file system before
-# main, with the three calls it is given here.
+# main, with three of the calls it is given here, and calls main itself
+# (callMain), so that it can make a run ready before the player asks for it.
 # The imports that give the browser a turn: emscripten's own, and the
 # library's.
 set(TULKA_WEB_TURN_IMPORTS emscripten_sleep web_next_refresh)
 function(tulka_web_executable target)
   set_target_properties(${target} PROPERTIES SUFFIX .js)
   target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=web_next_refresh
-                      -sEXPORTED_RUNTIME_METHODS=FS_createDataFile,addRunDependency,removeRunDependency)
+                      -sEXPORTED_RUNTIME_METHODS=FS_createDataFile,addRunDependency,removeRunDependency,callMain)
 endfunction()
 
 # The game is a factory, Tulka(Module): each call is a run of the program
