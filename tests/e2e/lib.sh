@@ -239,8 +239,8 @@ probe_frame() {  # probe_frame FILE COMMAND...
   run_probe "@$file" "$@"
 }
 run_probe() {
-  local status=0
-  timeout "$PROBE_TIMEOUT" "$SCREEN_PROBE" "$@" 2>"$E2E_TMP/probe.said" || status=$?
+  local status=0 said=${E2E_TMP:+$E2E_TMP/probe.said}
+  timeout "$PROBE_TIMEOUT" "$SCREEN_PROBE" "$@" 2>"${said:-/dev/null}" || status=$?
   ((status <= 1)) || probe_failed "$status" "$*"
   return "$status"
 }
