@@ -7,14 +7,15 @@
 # and NOTE, for what else decides the result, such as the compiler's
 # version); builds of other keys are removed. Prints the folder, whose
 # install/ holds the library and src/ its patched source.
-# Usage: tools/library_build.sh OUT TOOLCHAIN_FILE PATCH_DIR [NOTE]
+# Usage: tools/library_build.sh OUT TOOLCHAIN_FILE PATCH_DIR [NOTE [BUILD_TYPE]]
+#   BUILD_TYPE: CMake's, Release by default; the web build takes MinSizeRel.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=$1 toolchain=$2 patches=$3 note=${4:-}
+out=$1 toolchain=$2 patches=$3 note=${4:-} build_type=${5:-Release}
 jobs=$(nproc)
 
 tarball=$(bash "$root/tools/library_source.sh")
-OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DSHARED=off -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off
+OPTIONS=(-DCMAKE_BUILD_TYPE="$build_type" -DSHARED=off -DWANT_EXAMPLES=off -DWANT_TOOLS=off -DWANT_TESTS=off
   -DWANT_DOCS=off -DWANT_ALLEGROGL=off -DWANT_LOADPNG=off -DWANT_LOGG=off -DWANT_JPGALLEG=off)
 # Its warnings are shown, not fixed here; a pointer kept in an integer of
 # another size is an error, as on 64-bit Windows a long is 32 bits (the

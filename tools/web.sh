@@ -51,9 +51,10 @@ release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$out/host/
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
   date -d "$release_date" +%s)}
 
-# 3. The library, its build keyed by the compiler's version too.
+# 3. The library, its build keyed by the compiler's version too, and built
+# for size, as the game is (the web preset; PERFORMANCE.md).
 library=$(bash "$root/tools/library_build.sh" "$out" "$EMSCRIPTEN_TOOLCHAIN" "$web_dir/allegro" \
-  "$(emcc --version | sed -n 1p)")
+  "$(emcc --version | sed -n 1p)" MinSizeRel)
 
 # 4. The game.
 echo "== tulka.js and tulka.wasm" >&2
