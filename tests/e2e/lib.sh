@@ -384,6 +384,10 @@ hold_click() {
 # marcher moves on while a click travels, so a late click may miss it; a
 # pointer a few pixels off, or clicks that land late as a rule, miss far
 # more often than the share allowed.
+# Where in a marcher's body a click is aimed, from its top-left corner: the
+# middle across, low down, as it falls on while the click travels.
+# shellcheck disable=SC2034 # read by the scripts that source this file
+MARCHER_AIM=(13 23)
 AIMED_CLICKS=0
 MISSED_CLICKS=0
 MISS_SHARE_PERCENT=25

@@ -80,7 +80,7 @@ kill_quickly() {  # kill_quickly KILLS
       continue
     fi
     read -r left top <<<"$found"
-    quick_click 1 $((left + 13)) $((top + 23))
+    quick_click 1 $((left + MARCHER_AIM[0])) $((top + MARCHER_AIM[1]))
     # The panel changes within a frame or two; a loaded machine may take longer.
     poll_until 2 "the panel" panel_changed "$before_score" "$before_combo" || true
     ((SCORE <= before_score + 1)) || fail "one click raised the score from $before_score to $SCORE"

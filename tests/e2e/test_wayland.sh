@@ -123,7 +123,7 @@ for ((try = 0; try < 30 && kills < WAYLAND_KILLS; ++try)); do
   fi
   read -r left top <<<"$found"
   read -r before _ <<<"$(probe_frame "$E2E_TMP/frame.ppm" panel)"
-  hold_click 1 $((left + 13)) $((top + 23))
+  hold_click 1 $((left + MARCHER_AIM[0])) $((top + MARCHER_AIM[1]))
   # A miss at combo 0 shows nothing: a second tells it.
   hit=0
   poll_until 1 "the kill" score_above "$before" && hit=1

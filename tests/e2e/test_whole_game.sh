@@ -45,7 +45,7 @@ kill_one() {
     fi
     seen=1
     read -r left top <<<"$found"
-    hold_click 1 $((left + 13)) $((top + 23))
+    hold_click 1 $((left + MARCHER_AIM[0])) $((top + MARCHER_AIM[1]))
     # The panel shows a kill or a miss within a frame or two; a miss at
     # combo 0 shows nothing, and is known when the two seconds are out.
     poll_until 2 "the panel" panel_changed "$before" "$COMBO" || true
