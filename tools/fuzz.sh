@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the asset pack fuzzer with clang, replays the kept regression cases,
 # then fuzzes for the given number of seconds (default 60).
-# Usage: tools/fuzz.sh [SECONDS]
+# Usage: tools/fuzz.sh [SECONDS | --build-only]
 # FUZZ_MAX_LEN bounds the inputs (default 32768 bytes: the shipped pack's
 # seeds are cut there, which keeps some ten thousand runs a second).
 set -euo pipefail
@@ -12,6 +12,7 @@ build="$root/build-fuzz"
 cmake -S "$root" --preset fuzz >/dev/null
 (cd "$root" && cmake --build --preset fuzz -j "$(nproc)")
 fuzzer="$build/tests/fuzz/fuzz_pack"
+[[ "$seconds" != --build-only ]] || exit 0
 
 bash "$root/tests/fuzz/make_seeds.sh" "$build/seeds" "$build/Tulka.dat"
 regressions="$root/tests/fuzz/regressions"

@@ -14,6 +14,12 @@
 # Whatever fails, the script says what, and on every exit removes the package
 # it installed and the folders it made. A tulka installed before it ran is
 # left alone: the test then stops before installing.
+# Where it is not root, it runs itself through sudo if sudo asks for no
+# password, and is skipped otherwise (status 77, which ctest is told).
+if [[ "${1:-}" != --build-only ]] && ((EUID != 0)); then
+  sudo -n true 2>/dev/null || { echo "test_deb.sh: skipped: installing the package needs root or sudo" >&2; exit 77; }
+  exec sudo -n SCREEN_PROBE="${SCREEN_PROBE:-}" bash "$0" "$@"
+fi
 source "$(dirname "$0")/../e2e/lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
 mode=${1:-}
@@ -43,7 +49,9 @@ if [[ "$mode" != --built ]]; then
   for folder in "${folders[@]}"; do
     mkdir -p "$builds/$folder"
     (cd "$root" && git ls-files -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$builds/$folder"
-    bash "$builds/$folder/tools/package.sh" >"$builds/$folder.log" 2>&1 &
+    # A copy, not a work tree, wherever the folder lies (the test command's
+    # is inside the clone).
+    GIT_CEILING_DIRECTORIES=$builds bash "$builds/$folder/tools/package.sh" >"$builds/$folder.log" 2>&1 &
     builders+=($!)
   done
   for i in "${!folders[@]}"; do
