@@ -5,10 +5,11 @@
 # tests/web/run.mjs in Debian's Chromium, Firefox and WebKitGTK.
 # Usage: tests/web/run.sh [--built] [BROWSER...]   (default: chromium firefox webkit)
 #   --built: build-web/ is built already.
-#        tests/web/run.sh --case site|chromium|firefox|webkit
+#        tests/web/run.sh --case site|puppeteer|chromium|firefox|webkit
 # runs one part on build-web/ as built, as the test command does (each a
 # ctest test, tests/run): "site" checks the zip, the site's server and
-# Asyncify's list; a browser's name runs its table of cases.
+# Asyncify's list; "puppeteer" installs puppeteer-core, which a browser's
+# part needs; a browser's name runs its table of cases.
 # The last line of a browser's run is "web: N passed, M failed[, K skipped]".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,20 +42,25 @@ site() {
   node --test "$root/tests/web/serve_web.test.mjs" "$root/tests/web/asyncify_paths.test.mjs" >&2
 }
 
-browsers() {
-  local flat=$out/game/tests/web/flat/Tulka.dat node_dir=$out/node
-  # puppeteer-core, installed again only when the lockfile changes.
+node_dir=$out/node
+# puppeteer-core, installed again only when the lockfile changes.
+puppeteer() {
   if ! cmp -s "$root/tests/web/package-lock.json" "$node_dir/package-lock.json"; then
     rm -rf "$node_dir"
     mkdir -p "$node_dir"
     cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$node_dir/"
     (cd "$node_dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error) >&2
   fi
-  NODE_PATH=$node_dir/node_modules node "$root/tests/web/run.mjs" "$out" "$flat" "$@"
+  echo "ok: puppeteer-core $(sed -n 's/^ *"version": "\(.*\)",$/\1/p' "$node_dir/node_modules/puppeteer-core/package.json")"
+}
+
+browsers() {
+  NODE_PATH=$node_dir/node_modules node "$root/tests/web/run.mjs" "$out" "$out/game/tests/web/flat/Tulka.dat" "$@"
 }
 
 case $part in
   site) site ;;
-  all | built) site && browsers "$@" ;;
+  puppeteer) puppeteer ;;
+  all | built) site && puppeteer && browsers "$@" ;;
   *) browsers "$@" ;;
 esac
