@@ -10,8 +10,8 @@ bash "$root/tools/setup.sh" package
 
 work=$(mktemp -d /tmp/tulka-package.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# Stopped by a signal (the test command stops what it started when a stage
-# fails), the shell ends through its exit trap too.
+# Stopped by a signal (ctest ends a test past its time limit, a user presses
+# Ctrl-C), the shell ends through its exit trap too.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 mkdir "$work/tulka"

@@ -21,8 +21,8 @@ export TZ=UTC LC_ALL=C
 
 scratch=$(mktemp -d /tmp/tulka-windows.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-# Stopped by a signal (the test command stops what it started when a stage
-# fails), the shell ends through its exit trap too.
+# Stopped by a signal (ctest ends a test past its time limit, a user presses
+# Ctrl-C), the shell ends through its exit trap too.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 mkdir -p "$out"

@@ -413,7 +413,7 @@ const COLD_LOADS = 5;
 const COST_MS = 2000;
 // Frames wait for the display's refresh, 60 a second in these browsers
 // (NOT-BUGS.md); a 2 s count may take in one more. Beside the test
-// command's other stages a headless browser drops refreshes: down to 24 a
+// command's other tests a headless browser drops refreshes: down to 24 a
 // second seen in play.
 const FEWEST_PLAY_FPS = 15;
 const MOST_PLAY_FPS = 66;
