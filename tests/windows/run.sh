@@ -43,9 +43,12 @@ else
   rerun_log=$build/wine/reruns
 fi
 
+# Only a case that ran Wine stops its server: the exe's and the zip's checks
+# may run beside the case that removes the prefix.
+wine_ran=""
 finish() {
   local status=$?
-  if [[ -d "$WINEPREFIX" ]]; then
+  if [[ -n "$wine_ran" && -d "$WINEPREFIX" ]]; then
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
   fi
@@ -247,6 +250,7 @@ run_case() {
   esac
 }
 
+[[ "$mode" =~ ^(list|exe|zip|manifest)$ ]] || wine_ran=1
 case $mode in
   list) cut -d '|' -f 1 <<<"$CASES" ;;
   all)
