@@ -43,6 +43,32 @@ trap e2e_exit EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# The game leads its own process group, with any message box it opened.
+stop_game() {
+  if [[ -n "$GAME_PID" ]]; then
+    kill -9 -- "-$GAME_PID" 2>/dev/null || true
+    GAME_PID=""
+  fi
+}
+
+# Ends the game and the display and removes the scratch folder; safe to
+# call twice.
+e2e_cleanup() {
+  stop_game
+  if [[ -n "$XVFB_PID" ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
+  # A failure keeps the folder with its screenshot; E2E_KEEP=1 keeps it always.
+  if [[ -n "$E2E_TMP" && ( -e "$E2E_TMP/keep" || -n "${E2E_KEEP:-}" ) ]]; then
+    echo "kept: $E2E_TMP" >&2
+  elif [[ -n "$E2E_TMP" ]]; then
+    rm -rf "$E2E_TMP"
+  fi
+  E2E_TMP=""
+}
+
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SCREEN_PROBE=${SCREEN_PROBE:-$E2E_DIR/../../build/tests/screen/screen_probe}
 if [[ ! -x "$SCREEN_PROBE" ]]; then
@@ -70,32 +96,6 @@ FLAT_GAME_OVER=${FLAT[game_over]}
 TITLE_AT=(300 380)
 FIELD_AT=(5 470)
 SCREEN_AT=(5 300)
-
-# The game leads its own process group, with any message box it opened.
-stop_game() {
-  if [[ -n "$GAME_PID" ]]; then
-    kill -9 -- "-$GAME_PID" 2>/dev/null || true
-    GAME_PID=""
-  fi
-}
-
-# Ends the game and the display and removes the scratch folder; safe to
-# call twice.
-e2e_cleanup() {
-  stop_game
-  if [[ -n "$XVFB_PID" ]]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
-  fi
-  # A failure keeps the folder with its screenshot; E2E_KEEP=1 keeps it always.
-  if [[ -n "$E2E_TMP" && ( -e "$E2E_TMP/keep" || -n "${E2E_KEEP:-}" ) ]]; then
-    echo "kept: $E2E_TMP" >&2
-  elif [[ -n "$E2E_TMP" ]]; then
-    rm -rf "$E2E_TMP"
-  fi
-  E2E_TMP=""
-}
 
 fail() {
   E2E_FAIL_SAID=1
@@ -378,6 +378,32 @@ hold_click() {
   xdotool "${MOVE[@]}" mousedown "$1"
   sleep 0.05
   xdotool mouseup "$1"
+}
+
+# Prints "LEFT TOP" of a wholly visible marcher as soon as one shows, read
+# straight from the window, or with FRAME from a frame grabbed into it.
+# Marchers may all straddle the right-hand strip for a while, where none is
+# wholly visible, so waiting for the next ones is no try of a kill loop; a
+# field with none in sight for MARCHER_SIGHT_S is a fault.
+MARCHER_SIGHT_S=30
+# shellcheck disable=SC2120 # FRAME is optional
+marcher_in_sight() {  # marcher_in_sight [FRAME]
+  local deadline=$((SECONDS + MARCHER_SIGHT_S)) found reading=(probe)
+  [[ -z "${1:-}" ]] || reading=(probe_frame "$1")
+  while :; do
+    [[ -z "${1:-}" ]] || grab "$1"
+    found=$("${reading[@]}" marcher) && break
+    if [[ -n "$GAME_PID" ]] && game_gone "$GAME_PID"; then
+      fail "the game ended while waiting for a marcher"
+    fi
+    if ((SECONDS >= deadline)); then
+      # Marchers cut by the strip, or none at all: a field that stopped.
+      fail "no marcher wholly in sight for $MARCHER_SIGHT_S s; marcher pixels on the field:" \
+        "$("${reading[@]}" marcher_pixels 0 0 "$FIELD_SIZE" "$FIELD_SIZE"); score, combo, mines: $("${reading[@]}" panel)"
+    fi
+    sleep "$POLL_S"
+  done
+  echo "$found"
 }
 
 # Clicks aimed at falling marchers, each counted as a hit or a miss. A

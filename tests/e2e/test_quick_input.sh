@@ -70,13 +70,15 @@ kill_quickly() {  # kill_quickly KILLS
   local kills=0 found left top before_score before_combo
   for ((try = 0; kills < $1 && try < 40; ++try)); do
     time_left
+    marcher_in_sight >/dev/null
     # The panel before the click, then the marcher straight from the window:
     # a frame saved and read again would be older by the time the click
     # lands (a third of the clicks missed so under AddressSanitizer).
     read -r before_score before_combo _ <<<"$(probe panel)"
     found=$(probe marcher || true)
     if [[ -z "$found" ]]; then
-      sleep 0.05
+      # Gone between the two readings: no click, no try.
+      try=$((try - 1))
       continue
     fi
     read -r left top <<<"$found"

@@ -115,13 +115,7 @@ WAYLAND_KILLS=6
 MISS_SHARE_PERCENT=50
 kills=0
 for ((try = 0; try < 30 && kills < WAYLAND_KILLS; ++try)); do
-  grab "$E2E_TMP/frame.ppm"
-  found=$(probe_frame "$E2E_TMP/frame.ppm" marcher || true)
-  if [[ -z "$found" ]]; then
-    sleep 0.1
-    continue
-  fi
-  read -r left top <<<"$found"
+  read -r left top <<<"$(marcher_in_sight "$E2E_TMP/frame.ppm")"
   read -r before _ <<<"$(probe_frame "$E2E_TMP/frame.ppm" panel)"
   hold_click 1 $((left + MARCHER_AIM[0])) $((top + MARCHER_AIM[1]))
   # A miss at combo 0 shows nothing: a second tells it.

@@ -31,20 +31,10 @@ time_left() { ((SECONDS < GIVE_UP)) || fail "out of time"; }
 # Sets SCORE, COMBO and MINES after the kill, and checks the combo: one more
 # than before, or 1 after a miss.
 kill_one() {
-  local before=$SCORE combo=$((COMBO + 1)) found left top seen=0 sight_until=$((SECONDS + 30))
+  local before=$SCORE combo=$((COMBO + 1)) left top
   for ((try = 0; try < 40; ++try)); do
     time_left
-    found=$(probe marcher || true)
-    if [[ -z "$found" ]]; then
-      # Marchers may all straddle the right-hand strip for a while, where
-      # none is wholly visible: waiting for the next ones is not a try.
-      ((SECONDS < sight_until)) || break
-      try=$((try - 1))
-      sleep 0.05
-      continue
-    fi
-    seen=1
-    read -r left top <<<"$found"
+    read -r left top <<<"$(marcher_in_sight)"
     hold_click 1 $((left + MARCHER_AIM[0])) $((top + MARCHER_AIM[1]))
     # The panel shows a kill or a miss within a frame or two; a miss at
     # combo 0 shows nothing, and is known when the two seconds are out.
@@ -58,7 +48,6 @@ kill_one() {
     combo=1
     echo "missed the marcher at $left,$top (try $try)"
   done
-  ((seen)) || fail "no marcher appeared on the field"
   fail "no marcher was hit in 40 tries"
 }
 
