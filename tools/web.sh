@@ -35,19 +35,23 @@ mkdir -p "$out"
 
 bash "$root/tools/setup.sh" web >&2
 
-# 2. The pack and the icons, from a native build of the same tree.
-echo "== native pack and icons" >&2
-cmake -S "$root" --preset web-host -B "$out/host" >/dev/null
-host_targets=(asset_pack icons)
-# The tests read the game's facts and the flat pack's colours from the
-# screen probe.
-[[ "$tests" != 1 ]] || host_targets+=(screen_probe)
-cmake --build "$out/host" -j "$jobs" --target "${host_targets[@]}" >/dev/null
+# 2. The pack and the icons, from a native build of the same tree; with the
+# tests, also the screen probe, which tells them the game's facts and the
+# flat pack's colours. TULKA_WEB_HOST names a native build that has them
+# already (the test command's build/).
+host=${TULKA_WEB_HOST:-$out/host}
+if [[ -z "${TULKA_WEB_HOST:-}" ]]; then
+  echo "== native pack and icons" >&2
+  cmake -S "$root" --preset web-host -B "$host" >/dev/null
+  host_targets=(asset_pack icons)
+  [[ "$tests" != 1 ]] || host_targets+=(screen_probe)
+  cmake --build "$host" -j "$jobs" --target "${host_targets[@]}" >/dev/null
+fi
 
 # A fixed time for every file of the zip: that of the last commit, or of the
 # release's day (as the build read it from debian/changelog) when there is
 # no git.
-release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$out/host/generated/play/version.h")
+release_date=$(sed -n 's/^#define TULKA_RELEASE_DATE "\(.*\)"$/\1/p' "$host/generated/play/version.h")
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
   date -d "$release_date" +%s)}
 
@@ -66,19 +70,19 @@ cmake --build "$out/game" -j "$jobs" >/dev/null
 
 # 5. The site: one folder, its files in a fixed order with fixed times.
 # The version, as the build took it from the top of debian/changelog.
-version=$(sed -n 's/^#define TULKA_VERSION "\(.*\)"$/\1/p' "$out/host/generated/play/version.h")
+version=$(sed -n 's/^#define TULKA_VERSION "\(.*\)"$/\1/p' "$host/generated/play/version.h")
 name=tulka-$version-web
 stage=$scratch/$name
 mkdir -p "$stage"
 cp "$web_dir/index.html" "$web_dir/page.js" "$web_dir/README.txt" "$out/game/tulka.js" "$out/game/tulka.wasm" \
-  "$out/host/Tulka.dat" "$stage/"
-cp "$out/host/assets/icons/tulka-32.png" "$stage/icon.png"
+  "$host/Tulka.dat" "$stage/"
+cp "$host/assets/icons/tulka-32.png" "$stage/icon.png"
 # The home screen's icons: icon-SIZE.png, as the manifest names them; the
 # icon build made them at its sizes.
 cp "$web_dir/manifest.webmanifest" "$web_dir/sw.js" "$stage/"
 for icon in $(grep -o '"icon-[0-9]*\.png"' "$web_dir/manifest.webmanifest" | tr -d '"'); do
   size=${icon//[^0-9]/}
-  cp "$out/host/assets/icons/tulka-maskable-$size.png" "$stage/$icon"
+  cp "$host/assets/icons/tulka-maskable-$size.png" "$stage/$icon"
 done
 # The page shows how much of the files the first frame waits for has come:
 # it is told their sizes, as a host may send them compressed.

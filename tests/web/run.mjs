@@ -8,8 +8,9 @@
 // read from their pages.
 //
 // Usage: node tests/web/run.mjs BUILD_DIR FLAT_PACK [BROWSER...]
-//   BUILD_DIR: what tools/web.sh built (site/, game/tests/web/, and in host/
-//              the native screen probe, which tells the game's facts)
+//   BUILD_DIR: what tools/web.sh built (site/, game/tests/web/, and in host/,
+//              or in TULKA_WEB_HOST, the native screen probe, which tells
+//              the game's facts)
 //   FLAT_PACK: the flat-colour pack (tests/e2e/make_flat_pack.sh)
 //   BROWSER:   chromium, firefox, webkit (default: all three)
 // WEB_CASES, a regular expression, runs only the cases it matches; with
@@ -45,7 +46,8 @@ if (shotsDir) fs.mkdirSync(shotsDir, {recursive: true});
 
 // The game's own numbers and colours, and the flat pack's, as the screen
 // probe of the native build (tools/web.sh) tells them.
-const FACTS = new Map(execFileSync(path.join(buildDir, 'host', 'tests', 'screen', 'screen_probe'), ['facts'],
+const hostDir = process.env.TULKA_WEB_HOST || path.join(buildDir, 'host');
+const FACTS = new Map(execFileSync(path.join(hostDir, 'tests', 'screen', 'screen_probe'), ['facts'],
   {encoding: 'utf8'}).split('\n').filter((line) => line.includes('='))
   .map((line) => [line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1)]));
 function fact(name) {

@@ -14,6 +14,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$root/build-web
+# The native build with the pack and the screen probe (tools/web.sh).
+host=${TULKA_WEB_HOST:-$out/host}
 
 bash "$root/tools/setup.sh" web-test >&2
 part=all
@@ -35,7 +37,7 @@ site() {
   listing=$(unzip -Z1 "$zip_path" | sort)
   expected=$(find "$out/site" -mindepth 1 -printf "$name/%P\n" | sort)
   [[ "$listing" == "$expected" ]] || { echo "web: the zip holds: $listing" >&2; exit 1; }
-  unzip -p "$zip_path" "$name/Tulka.dat" | cmp - "$out/host/Tulka.dat"
+  unzip -p "$zip_path" "$name/Tulka.dat" | cmp - "$host/Tulka.dat"
   unzip -p "$zip_path" "$name/tulka.wasm" | cmp - "$out/game/tulka.wasm"
   echo "ok: the zip: the site as staged, the native pack"
   # The site's server, with a table of bad requests; the check of Asyncify's list.
