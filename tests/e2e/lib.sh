@@ -640,16 +640,35 @@ read_releases() {
 }
 
 # Starts openbox on the test's display and waits until it manages windows;
-# it is stopped at exit.
+# it is stopped at exit. openbox answers wmctrl as soon as it has claimed
+# the screen, but a window mapped before its event loop runs is never
+# managed, so never shown: the game would wait for ever for its window to
+# map. In a fresh Debian system, where openbox first builds the font cache
+# (some two seconds), that was every time. So openbox is up once it has
+# taken a throwaway window; one it lost is closed, and another tried.
 WM_PID=""
+WM_PROBE_TRIES=5
 start_window_manager() {
   openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
   WM_PID=$!
   E2E_AT_EXIT+=(stop_window_manager)
   poll_until 10 "the window manager" window_manager_up || fail "the window manager did not start: $(cat "$E2E_TMP/wm.log")"
+  local try probe name=tulka-wm-probe-$$ from=${EPOCHREALTIME//[!0-9]/} taken=0
+  for ((try = 1; try <= WM_PROBE_TRIES && !taken; ++try)); do
+    xmessage -name "$name" "$name" >/dev/null 2>&1 &
+    probe=$!
+    poll_until 2 "the window manager to take a window" window_managed "$name" && taken=1
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+  done
+  ((taken)) || fail "the window manager took none of $WM_PROBE_TRIES windows: $(cat "$E2E_TMP/wm.log")"
+  echo "the window manager took a window in $(((${EPOCHREALTIME//[!0-9]/} - from) / 1000)) ms, at try $((try - 1))"
 }
 window_manager_up() {
   wmctrl -m >/dev/null 2>&1
+}
+window_managed() {  # window_managed NAME
+  xprop -name "$1" WM_STATE 2>/dev/null | grep -q "window state"
 }
 stop_window_manager() {
   if [[ -n "$WM_PID" ]]; then
