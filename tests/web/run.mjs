@@ -9,8 +9,8 @@
 //
 // Usage: node tests/web/run.mjs BUILD_DIR FLAT_PACK [BROWSER...]
 //   BUILD_DIR: what tools/web.sh built (site/, game/tests/web/, and in host/,
-//              or in TULKA_WEB_HOST, the native screen probe, which tells
-//              the game's facts)
+//              or in TULKA_WEB_HOST, the native build whose screen probe
+//              and version header tell the game's facts)
 //   FLAT_PACK: the flat-colour pack (tests/e2e/make_flat_pack.sh)
 //   BROWSER:   chromium, firefox, webkit (default: all three)
 // WEB_CASES, a regular expression, runs only the cases it matches; with
@@ -68,7 +68,7 @@ const FIELD_PROBE = [5, 470];
 const TITLE_PROBE = [24, 149];
 const GAME_OVER_PROBE = [5, 300];
 // "Version: VERSION" in the library's 8 x 8 font at (25, 150).
-const VERSION = fs.readFileSync(path.join(buildDir, 'host', 'generated', 'play', 'version.h'), 'utf8')
+const VERSION = fs.readFileSync(path.join(hostDir, 'generated', 'play', 'version.h'), 'utf8')
   .match(/#define TULKA_VERSION "(.*)"/)[1];
 const VERSION_BOX = [25, 150, 8 * `Version: ${VERSION}`.length, 8];
 // A digit's colour is read 12 pixels into its cell, on row 510.
