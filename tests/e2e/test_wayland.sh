@@ -6,10 +6,11 @@
 # the game, Q quits with 0; a second run quits with 0 from the close button
 # of the frame that the compositor draws. The compositor's protocol log
 # shows that the pointer was never locked.
-# e2e: alone, plain build, since it clicks falling marchers, each click within
-# a fifth of a second of the frame it aimed by; and under AddressSanitizer the
-# game takes the time the compositor needs, whose frames then show the field
-# up to a second late (7 of 10 aimed clicks missed).
+# e2e: alone, plain build, quiet, since it clicks falling marchers, each click
+# within a fifth of a second of the frame it aimed by; and under
+# AddressSanitizer, or beside the static checks even at the lowest priority,
+# the compositor's frames show the field late (7 of 10 and 11 of 17 aimed
+# clicks missed).
 source "$(dirname "$0")/lib.sh"
 TULKA=$1 FLAT_PACK=$3
 if ! command -v weston >/dev/null || ! command -v Xwayland >/dev/null; then
