@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Builds the .deb twice, from two clean copies of the tracked sources in two
 # folders, and needs the two byte for byte the same; checks the package with
-# lintian; installs it with dpkg and checks the hardening of the installed
-# binary, the desktop entry, metainfo, icons, man page and licence; starts the
-# game through the desktop entry's Exec line from $HOME under Xvfb, sees the
-# title screen and the window class the entry names; removes the package
-# again; and runs Debian's own package test (debian/tests) with autopkgtest.
+# lintian; then runs with autopkgtest Debian's own package test
+# (debian/tests) and ours of the installed package (tests/install/installed:
+# the hardening of the installed binary, the desktop entry, metainfo, icons,
+# man page and licence, the game started through the desktop entry's Exec
+# line, and the package's removal) in a throwaway Debian system
+# (tools/testbed.sh), so that this machine's own packages are never touched.
+# Where no throwaway system can be made, it says why and runs them on this
+# machine, which installs and removes tulka here; it then stops before
+# installing where a tulka was installed before it ran, which stays as it is.
 # Needs root.
 # Usage: test_deb.sh [--build-only DIR | --built DIR]
 #   --build-only DIR: only the two builds, into DIR, which is kept (no root
 #   needed; the test command builds ahead so); --built DIR: all the rest, on
-#   the builds in DIR.
+#   the builds in DIR, in a throwaway system made before (the test command
+#   makes it ahead too).
 # Whatever fails, the script says what, and on every exit removes the package
-# it installed and the folders it made. A tulka installed before it ran is
-# left alone: the test then stops before installing.
+# if it installed it here, and the folders it made.
 # Where it is not root, it runs itself through sudo if sudo asks for no
 # password, and is skipped otherwise (status 77, which ctest is told).
 if [[ "${1:-}" != --build-only ]] && ((EUID != 0)); then
@@ -82,83 +86,40 @@ if [[ "$depends" == *-dev* ]]; then
   fail "the package depends on a build package"
 fi
 
-echo "== install"
-# The test installs and removes tulka: one that was here before it is the
-# machine's owner's, and stays as it is.
-found=$(dpkg-query -W -f='${db:Status-Status} ${Version}' tulka 2>/dev/null || true)
-if [[ -n "$found" && "$found" != not-installed* ]]; then
-  fail "tulka is on this machine already ($found): the package test does not replace or remove a copy it did not install; remove it first (dpkg --purge tulka), or run the test on another machine"
-fi
-# Marked before dpkg runs: a half-done install is removed too.
-INSTALLED=1
-dpkg -i "$deb" >/dev/null || fail "dpkg could not install $deb"
-
-echo "== hardening of the installed binary"
-binary=/usr/lib/games/tulka/tulka
-[[ -x "$binary" ]] || fail "the package installed no $binary"
-header=$(readelf -hW "$binary")
-dynamic=$(readelf -dW "$binary")
-segments=$(readelf -lW "$binary")
-symbols=$(nm -D "$binary")
-hardening_check() {  # hardening_check WHAT TEXT PATTERN
-  if grep -qE "$3" <<<"$2"; then
-    echo "  yes  $1"
-  else
-    fail "the installed binary lacks $1"
+# Debian's package test first: ours removes the package at its end.
+control=$builds/control
+cat "$builds/one/debian/tests/control" - "$builds/one/tests/install/control" <<<"" >"$control"
+find=()
+[[ "$mode" != --built ]] || find=(--find)
+options=()
+if tarball=$(bash "$root/tools/testbed.sh" "${find[@]}"); then
+  echo "== the package's tests, with autopkgtest, in a throwaway system ($tarball)"
+  testbed=(unshare --tarball "$tarball")
+else
+  echo "== the package's tests, with autopkgtest, on this machine, as no throwaway system could be made"
+  # The test installs and removes tulka: one that was here before it is the
+  # machine's owner's, and stays as it is.
+  found=$(dpkg-query -W -f='${db:Status-Status} ${Version}' tulka 2>/dev/null || true)
+  if [[ -n "$found" && "$found" != not-installed* ]]; then
+    fail "tulka is on this machine already ($found): the package test does not replace or remove a copy it did not install; remove it first (dpkg --purge tulka), or run the test where a throwaway system can be made (tools/testbed.sh)"
   fi
-}
-hardening_check "position independence (PIE)" "$header" 'Type: +DYN'
-hardening_check "RELRO" "$segments" 'GNU_RELRO'
-hardening_check "BIND_NOW (full RELRO)" "$dynamic" '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW'
-hardening_check "the stack protector" "$symbols" ' __stack_chk_fail@'
-hardening_check "fortified calls" "$symbols" ' __[a-z_]+_chk@'
-
-desktop=/usr/share/applications/tulka.desktop
-desktop-file-validate "$desktop" || fail "desktop-file-validate"
-metainfo=/usr/share/metainfo/io.tulka.Tulka.metainfo.xml
-appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
-for size in 16x16 32x32 48x48 256x256; do
-  [[ -s /usr/share/icons/hicolor/$size/apps/tulka.png ]] || fail "no $size icon"
-done
-man -w 6 tulka >/dev/null || fail "no man page in section 6"
-grep -qx 'License: Expat' /usr/share/doc/tulka/copyright || fail "the copyright file names no Expat licence"
-grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no MIT licence"
-
-echo "== start from the desktop entry"
-e2e_begin
-exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-[[ -n "$exec_line" ]] || fail "the desktop entry has no Exec line"
-(cd "$HOME" && exec setsid sh -c "exec $exec_line") >"$E2E_TMP/stdout" 2>"$E2E_TMP/stderr" &
-GAME_PID=$!
-wait_for_window
-wait_for_title_timed 40
-screenshot "$E2E_TMP/installed_title.png"
-echo "the installed game shows its title screen"
-wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
-class=$(xprop -id "$GAME_WINDOW" WM_CLASS)
-[[ -n "$wm_class" && "$class" == *", \"$wm_class\"" ]] ||
-  fail "the window's class ($class) is not the desktop entry's StartupWMClass ($wm_class)"
-echo "the window's class matches the desktop entry: $class"
-
-kill "$GAME_PID"
-wait "$GAME_PID" 2>/dev/null || true
-GAME_PID=""
-dpkg -r tulka >/dev/null || fail "dpkg could not remove the package"
-INSTALLED=""
-[[ ! -e /usr/games/tulka ]] || fail "the package did not remove cleanly"
-
-echo "== Debian's own package test (autopkgtest, null runner)"
-# It installs the package and the test's dependencies itself, from the
-# clean copy of the sources whose debian/tests it runs.
-INSTALLED=1
-autopkgtest "$deb" "$builds/one" -- null >"$builds/autopkgtest.log" 2>&1 || {
-  cat "$builds/autopkgtest.log" >&2
+  # Marked before autopkgtest installs it: a half-done install is removed too.
+  INSTALLED=1
+  # Here nothing can be reverted: ours, the last test, removes the package
+  # itself.
+  options=(--ignore-restrictions=breaks-testbed)
+  testbed=(null)
+fi
+log=$builds/autopkgtest.log
+autopkgtest "${options[@]}" --override-control "$control" "$deb" "$builds/one" -- "${testbed[@]}" >"$log" 2>&1 || {
+  cat "$log" >&2
   fail "autopkgtest failed"
 }
-sed -n '/@@@@ summary/,$p' "$builds/autopkgtest.log" | grep -E '^[a-z]+ +[A-Z]+' || true
-# How long its window went without the title, as for the start above.
-grep -o 'the window showed its title .*' "$builds/autopkgtest.log" | sed 's/^/smoke: /' || true
-grep -qE '^smoke +PASS' "$builds/autopkgtest.log" || fail "autopkgtest did not report the smoke test passed"
-dpkg -r tulka >/dev/null || fail "dpkg could not remove the package"
+sed -n '/@@@@ summary/,$p' "$log" | grep -E '^[a-z]+ +[A-Z]+' || true
+# How long each test's window went without its title.
+awk '/: test [a-z]+: \[-/ { sub(/:$/, "", $4); test = $4 } /the window showed its title/ { print test ": " $0 }' "$log"
+for test in smoke installed; do
+  grep -qE "^$test +PASS" "$log" || fail "autopkgtest did not report the test $test passed"
+done
 INSTALLED=""
 echo PASS
