@@ -10,7 +10,7 @@
 # Exits 77, saying why, where none can be made (no mmdebstrap, no archive,
 # no rights to make a system), and the package test then installs on this
 # machine instead. Needs root.
-# Usage: tools/testbed.sh [--find]   (--find: only an existing one)
+# Usage: tools/testbed.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 suite=bookworm
@@ -30,7 +30,6 @@ packages=$({ sed -n 's/^Depends: *//p' "$root/debian/tests/control" "$root/tests
 hash=$(printf '%s\n' "$suite" "$packages" | sha256sum | cut -c1-12)
 tarball=$dir/$suite-$hash.tar
 if [[ ! -s "$tarball" ]]; then
-  [[ "${1:-}" != --find ]] || none "none made yet in $dir (tools/testbed.sh makes one)"
   ((EUID == 0)) || none "making one needs root"
   command -v mmdebstrap >/dev/null || none "mmdebstrap is not installed"
   mkdir -p "$dir" || none "cannot make $dir"

@@ -14,8 +14,8 @@
 # Usage: test_deb.sh [--build-only DIR | --built DIR]
 #   --build-only DIR: only the two builds, into DIR, which is kept (no root
 #   needed; the test command builds ahead so); --built DIR: all the rest, on
-#   the builds in DIR, in a throwaway system made before (the test command
-#   makes it ahead too).
+#   the builds in DIR (the test command makes the throwaway system ahead
+#   too, beside the builds).
 # Whatever fails, the script says what, and on every exit removes the package
 # if it installed it here, and the folders it made.
 # Where it is not root, it runs itself through sudo if sudo asks for no
@@ -89,10 +89,8 @@ fi
 # Debian's package test first: ours removes the package at its end.
 control=$builds/control
 cat "$builds/one/debian/tests/control" - "$builds/one/tests/install/control" <<<"" >"$control"
-find=()
-[[ "$mode" != --built ]] || find=(--find)
 options=()
-if tarball=$(bash "$root/tools/testbed.sh" "${find[@]}"); then
+if tarball=$(bash "$root/tools/testbed.sh"); then
   echo "== the package's tests, with autopkgtest, in a throwaway system ($tarball)"
   testbed=(unshare --tarball "$tarball")
 else
