@@ -1090,22 +1090,29 @@ const flows = [
   },
   {
     page: 'about:blank',
-    cases: [['after one visit, with the server gone, a reload shows the title and a click plays', async (game) => {
+    cases: [['after one visit, with the server gone, a reload shows the title and a click plays', async (game, {figures}) => {
       const own = await serveSite(siteDir, {route});
       const url = `http://127.0.0.1:${own.address().port}/flat/`;
+      const firstFrame = async () => {
+        await game.started();
+        return Math.round(await game.evaluate(() => Module.firstFrameAt));
+      };
       try {
         await game.page.goto(url);
         await game.started();
         const kept = await keptCaches(game);
         check(kept.length === 1, `the origin holds the caches ${JSON.stringify(kept)}`);
+        await game.page.goto(url);
+        figures.second_visit_first_frame_ms = await firstFrame();
         stopServer(own);
         if (game.browserName === 'chromium') await game.page.setOfflineMode(true);
         await game.page.goto(url);
         check(await controlled(game), 'the service worker does not answer for the page');
-        await game.started();
+        figures.offline_first_frame_ms = await firstFrame();
         await game.play();
         checkNoErrors(game);
-        return `offline: the title, then play, from the cache ${kept[0]}`;
+        return `offline: the title at ${figures.offline_first_frame_ms} ms, then play, from the cache ${kept[0]}; ` +
+          `online with the cache kept, the title at ${figures.second_visit_first_frame_ms} ms`;
       } finally {
         stopServer(own);
       }
