@@ -49,14 +49,42 @@ std::string not_a_picture(int index) {
   return "does not begin with " + pictures() + ": " + entry_name(index) + " is not a picture";
 }
 
-// Bytes read front to back, each read checked against the end.
+// A file's bytes brought into memory only where a walk looks at them: a
+// plain pack's pictures are skipped, never read, so checking the pack costs
+// a few small reads and no pass over its megabytes.
+class FileFill {
+ public:
+  // `bytes` holds as many bytes as the file did when its size was taken.
+  FileFill(std::FILE* file, std::span<unsigned char> bytes) : file_(file), bytes_(bytes) {}
+
+  // Reads the file's bytes [from, from + count) into place; returns how many
+  // it still holds of them.
+  std::size_t fill(std::size_t from, std::size_t count) {
+    // At most MAX_PACK_BYTES: a long holds it on every system.
+    if (from != read_to_ && std::fseek(file_, static_cast<long>(from), SEEK_SET) != 0) {
+      read_to_ = SIZE_MAX;
+      return 0;
+    }
+    const std::size_t got = std::fread(bytes_.data() + from, 1, count, file_);
+    read_to_ = from + got;
+    return got;
+  }
+
+ private:
+  std::FILE* file_;
+  std::span<unsigned char> bytes_;
+  std::size_t read_to_ = 0;  // where the file's position is
+};
+
+// Bytes read front to back, each read checked against the end; with a fill,
+// each brought in from the file first.
 class Cursor {
  public:
-  explicit Cursor(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+  explicit Cursor(std::span<const unsigned char> bytes, FileFill* fill = nullptr) : bytes_(bytes), fill_(fill) {}
 
   // A big-endian number of `count` bytes.
   bool number(std::size_t count, std::uint32_t& value) {
-    if (count > left()) {
+    if (count > left() || (fill_ != nullptr && fill_->fill(at_, count) != count)) {
       return false;
     }
     const std::span<const unsigned char> digits = bytes_.subspan(at_, count);
@@ -74,12 +102,16 @@ class Cursor {
     return true;
   }
   bool ended() const { return left() == 0; }
-  std::span<const unsigned char> rest() const { return bytes_.subspan(at_); }
+  // What is left, all of it in memory: a compressed stream is expanded whole.
+  std::span<const unsigned char> rest() {
+    return bytes_.subspan(at_, fill_ != nullptr ? fill_->fill(at_, left()) : left());
+  }
 
  private:
   std::size_t left() const { return bytes_.size() - at_; }
 
   std::span<const unsigned char> bytes_;
+  FileFill* fill_;
   std::size_t at_ = 0;
 };
 
@@ -303,11 +335,11 @@ PackVerdict check_objects(Cursor& pack, bool pack_compressed) {
 }
 
 // The file's magic says whether it is stored plainly or compressed whole.
-PackVerdict check_file(std::span<const unsigned char> bytes) {
+PackVerdict check_file(std::span<const unsigned char> bytes, FileFill* fill = nullptr) {
   if (std::cmp_greater(bytes.size(), MAX_PACK_BYTES)) {
     return fail(too_large());
   }
-  Cursor file(bytes);
+  Cursor file(bytes, fill);
   std::uint32_t magic = 0;
   if (!file.u32(magic)) {
     return fail("is truncated: it ends inside its header");
@@ -329,14 +361,14 @@ PackVerdict check_file(std::span<const unsigned char> bytes) {
   return check_objects(objects, true);
 }
 
-// A file's bytes, left unset until read: no pass over them before the read.
-struct FileBytes {
-  std::unique_ptr<unsigned char[]> data;
+// A pack's file, open, with room for its bytes, none of them read yet.
+struct PackFile {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, std::fclose};
+  std::unique_ptr<unsigned char[]> bytes;
   std::size_t size = 0;
 };
 
-// The file's bytes, read once, whole.
-PackVerdict read_pack(const char* path, FileBytes& bytes) {
+PackVerdict open_pack(const char* path, PackFile& pack) {
   int attributes = 0;
   if (file_exists(path, FA_ALL, &attributes) != 0 && (attributes & FA_DIREC) != 0) {
     return fail("cannot be read: it is a folder");
@@ -345,21 +377,18 @@ PackVerdict read_pack(const char* path, FileBytes& bytes) {
   if (size > static_cast<std::uint64_t>(MAX_PACK_BYTES)) {
     return fail(too_large());
   }
-  // One plain read: the library's packfile hands its buffer over a byte at
-  // a time, which cost ten times the read itself.
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
-  if (file == nullptr) {
+  // Plain reads: the library's packfile hands its buffer over a byte at a
+  // time, which cost ten times a read of the whole file.
+  pack.file.reset(std::fopen(path, "rb"));
+  if (pack.file == nullptr) {
     const int error = errno;
     return fail(error == ENOENT ? std::string("is missing") : std::string("cannot be read: ") + std::strerror(error));
   }
-  // new[], not make_unique: its bytes are not set first (and not every
-  // standard library of ours has make_unique_for_overwrite).
-  bytes.data = std::unique_ptr<unsigned char[]>(new unsigned char[size]);
-  // The file may have shrunk since its size was taken.
-  bytes.size = std::fread(bytes.data.get(), 1, size, file.get());
-  if (std::ferror(file.get()) != 0) {
-    return fail("cannot be read");
-  }
+  // new[], not make_unique: its bytes are not set, so the pages of those
+  // never read are never touched (and not every standard library of ours
+  // has make_unique_for_overwrite).
+  pack.bytes = std::unique_ptr<unsigned char[]>(new unsigned char[size]);
+  pack.size = size;
   return pass();
 }
 
@@ -374,16 +403,27 @@ PackVerdict check_pack_bytes(std::span<const unsigned char> bytes) {
 }
 
 PackVerdict check_pack(const char* path) {
-  FileBytes bytes;
   try {
-    PackVerdict verdict = read_pack(path, bytes);
+    PackFile pack;
+    PackVerdict verdict = open_pack(path, pack);
     if (!verdict.ok) {
       return verdict;
     }
+    const std::span<unsigned char> bytes(pack.bytes.get(), pack.size);
+    FileFill fill(pack.file.get(), bytes);
+    verdict = check_file(bytes, &fill);
+    if (std::ferror(pack.file.get()) != 0) {
+      return fail("cannot be read");
+    }
+    // The walk skips what it need not read, so a file that shrank since its
+    // size was taken shows only here.
+    if (verdict.ok && pack.size > 0 && fill.fill(pack.size - 1, 1) != 1) {
+      return fail("cannot be read: it changed while it was checked");
+    }
+    return verdict;
   } catch (const std::bad_alloc&) {
     return fail(NO_MEMORY);
   }
-  return check_pack_bytes({bytes.data.get(), bytes.size});
 }
 
 DATAFILE* load_checked_pack(const char* path, PackVerdict& verdict) {

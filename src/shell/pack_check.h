@@ -1,9 +1,10 @@
 #pragma once
 // Checks an asset pack before load_datafile sees it. The library's loader
 // trusts every size, kind and depth in the file and crashes on damaged ones,
-// so the file is read whole and walked here first, object by object, as the
-// loader would read it, and every value the loader would trust is checked on
-// the way. Compressed data is expanded in memory as the library expands it.
+// so the file is walked here first, object by object, as the loader would
+// read it, and every value the loader would trust is checked on the way.
+// Compressed data is expanded in memory as the library expands it; a plain
+// picture's pixels are skipped, as only their count matters.
 
 #include <allegro.h>
 

@@ -1,7 +1,8 @@
 // Fuzzes the road a pack takes at the start of every game: the check, then
 // load_datafile only when the check passes, then the reads that drawing
-// makes of the pictures. The check is handed the bytes; only a pack it
-// passes is written to a file, for the library, which loads only files.
+// makes of the pictures. Each input is checked as bytes and as a file,
+// which the game's check reads only where its walk looks: the two must
+// agree. The library loads only files.
 
 #include <allegro.h>
 #include <unistd.h>
@@ -45,15 +46,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (!check_pack_bytes(std::span(data, size)).ok) {
-    return 0;
-  }
   std::FILE* out = std::fopen(scratch_path.c_str(), "wb");
   if (out == nullptr) {
     std::abort();
   }
   std::fwrite(data, 1, size, out);
   std::fclose(out);
+  const PackVerdict verdict = check_pack_bytes(std::span(data, size));
+  const PackVerdict from_file = check_pack(scratch_path.c_str());
+  if (from_file.ok != verdict.ok || from_file.reason != verdict.reason) {
+    std::abort();
+  }
+  if (!verdict.ok) {
+    return 0;
+  }
 
   DATAFILE* pack = load_datafile(scratch_path.c_str());
   // Every pack the check passes must load.

@@ -27,6 +27,23 @@ std::vector<unsigned char> read_file(const std::string& path) {
 
 std::string pack_path(const char* name) { return std::string(TEST_PACK_DIR) + "/" + name; }
 
+// The files of a folder, through the library, which lists them on every system.
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  al_ffblk found{};
+  if (al_findfirst((dir + "/*").c_str(), &found, FA_ALL) == 0) {
+    do {
+      if ((found.attrib & FA_DIREC) == 0) {
+        names.push_back(dir + "/" + found.name);
+      }
+    } while (al_findnext(&found) == 0);
+    al_findclose(&found);
+  }
+  return names;
+}
+
+std::string kept_findings_dir() { return std::string(TEST_DATA_DIR) + "/../fuzz/regressions"; }
+
 class PackCheck : public ::testing::Test {
  protected:
   // In a folder made anew for the test, so that no file of another run or
@@ -48,11 +65,10 @@ class PackCheck : public ::testing::Test {
     return check_pack_bytes(std::span(bytes.data(), size));
   }
 
-  // What the game does with a pack the check lets through, which the
-  // library loads only from a file. The file is written over in place:
+  // The scratch file made to hold `bytes`. It is written over in place:
   // ext4 flushes a file truncated to be written anew, and under Wine a new
   // file costs its server more.
-  void expect_loads(const std::vector<unsigned char>& bytes, const char* what) {
+  void write_scratch(const std::vector<unsigned char>& bytes) {
     std::fstream file(scratch_, std::ios::binary | std::ios::in | std::ios::out);
     if (!file.is_open()) {
       file.open(scratch_, std::ios::binary | std::ios::out);
@@ -60,6 +76,12 @@ class PackCheck : public ::testing::Test {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     file.close();
     std::filesystem::resize_file(scratch_, bytes.size());
+  }
+
+  // What the game does with a pack the check lets through, which the
+  // library loads only from a file.
+  void expect_loads(const std::vector<unsigned char>& bytes, const char* what) {
+    write_scratch(bytes);
     DATAFILE* pack = load_datafile(scratch_.c_str());
     const PackVerdict loaded = check_loaded_pack(pack);
     EXPECT_TRUE(loaded.ok) << what << ": " << loaded.reason;
@@ -391,22 +413,43 @@ TEST_F(PackCheck, CompressedDataReadingBytesNotYetWrittenIsRefused) {
 
 // Inputs that once got past the check and crashed the loader.
 TEST_F(PackCheck, KeptFuzzerFindingsAreRefusedOrLoadSafely) {
-  const std::string dir = std::string(TEST_DATA_DIR) + "/../fuzz/regressions";
-  std::vector<std::string> names;
-  al_ffblk found{};
-  if (al_findfirst((dir + "/*").c_str(), &found, FA_ALL) == 0) {
-    do {
-      if ((found.attrib & FA_DIREC) == 0) {
-        names.push_back(dir + "/" + found.name);
-      }
-    } while (al_findnext(&found) == 0);
-    al_findclose(&found);
-  }
+  const std::vector<std::string> names = files_in(kept_findings_dir());
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
     const std::vector<unsigned char> bytes = read_file(name);
     if (check_bytes(bytes, bytes.size()).ok) {
       expect_loads(bytes, name.c_str());
+    }
+  }
+}
+
+// The game checks a file, reading only what the walk looks at; the fuzzer
+// and the tables above check bytes. Both must come to one verdict on every
+// pack: whole, cut short, or with a byte changed.
+TEST_F(PackCheck, AFileIsJudgedAsItsBytesAre) {
+  constexpr std::size_t CUTS = 16;
+  constexpr std::size_t CHANGES = 16;
+  std::vector<std::string> names = files_in(TEST_PACK_DIR);
+  const std::vector<std::string> kept = files_in(kept_findings_dir());
+  names.insert(names.end(), kept.begin(), kept.end());
+  names.emplace_back(TULKA_PACK);
+  ASSERT_GT(names.size(), kept.size() + 5);
+  for (const std::string& name : names) {
+    const std::vector<unsigned char> whole = read_file(name);
+    std::vector<std::vector<unsigned char>> variants{whole};
+    for (std::size_t i = 0; i < CUTS; ++i) {
+      variants.emplace_back(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * i / CUTS));
+    }
+    for (std::size_t i = 0; i < CHANGES && !whole.empty(); ++i) {
+      variants.push_back(whole);
+      variants.back()[(whole.size() - 1) * i / (CHANGES - 1)] ^= 0xA5;
+    }
+    for (const std::vector<unsigned char>& bytes : variants) {
+      write_scratch(bytes);
+      const PackVerdict from_file = check_pack(scratch_.c_str());
+      const PackVerdict from_bytes = check_bytes(bytes, bytes.size());
+      EXPECT_EQ(from_file.ok, from_bytes.ok) << name << ", " << bytes.size() << " bytes: " << from_bytes.reason;
+      EXPECT_EQ(from_file.reason, from_bytes.reason) << name << ", " << bytes.size() << " bytes";
     }
   }
 }
