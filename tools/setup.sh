@@ -7,7 +7,7 @@ packages=(cmake make g++ pkg-config liballegro4-dev zlib1g-dev)
 if [[ "${1:-play}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev libxtst-dev xvfb xdotool imagemagick x11-utils
              clang libclang-rt-14-dev clang-tidy cppcheck
-             lintian autopkgtest mmdebstrap desktop-file-utils appstream man-db openbox wmctrl ltrace
+             lintian autopkgtest mmdebstrap uidmap desktop-file-utils appstream man-db openbox wmctrl ltrace
              weston xwayland)
 fi
 

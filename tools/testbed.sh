@@ -7,9 +7,9 @@
 # with mmdebstrap (some two minutes and 1 GB), and kept outside the clone, in
 # TULKA_TESTBED_DIR (/var/cache/tulka-testbed by default): one a package list,
 # named by its hash, so that a change to a list makes a new one.
-# Exits 77, saying why, where none can be made (no mmdebstrap, no archive,
-# no rights to make a system), and the package test then installs on this
-# machine instead. Needs root.
+# Exits 77, saying why, where none can be made or used (no mmdebstrap or
+# uidmap, no archive, no rights to make a system), and the package test
+# then installs on this machine instead. Needs root.
 # Usage: tools/testbed.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,8 +50,12 @@ if [[ ! -s "$tarball" ]]; then
 fi
 
 # autopkgtest's unshare testbed maps the IDs of its system onto a range of
-# the caller's subordinate ones (unshare --map-auto): root gets one once,
-# above every range already given.
+# the caller's subordinate ones (unshare --map-auto, through uidmap's
+# newuidmap and newgidmap): root gets one once, above every range already
+# given.
+for map in newuidmap newgidmap; do
+  command -v "$map" >/dev/null || none "$map is not installed (Debian's uidmap)"
+done
 for ids in subuid subgid; do
   if ! grep -q '^root:' "/etc/$ids" 2>/dev/null; then
     start=$(awk -F: 'BEGIN { top = 100000 } $2 + $3 > top { top = $2 + $3 } END { print top }' "/etc/$ids" 2>/dev/null || echo 100000)
