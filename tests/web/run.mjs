@@ -681,6 +681,17 @@ function canvasBox(game) {
   });
 }
 
+// Waits until the canvas stays where it is over two frames: a turned screen
+// fires more than one resize, and the page fits the canvas after each, so a
+// busy page may move it again after its first move.
+async function canvasHeldStill(game) {
+  await waitFor('the canvas to hold still', async () => {
+    const before = JSON.stringify(await canvasBox(game));
+    await game.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    return before === JSON.stringify(await canvasBox(game));
+  });
+}
+
 // A tap aimed at a marcher: whether it killed it (false: the marcher had
 // moved on first).
 async function touchKill(game) {
@@ -1313,6 +1324,7 @@ const flows = [
       await game.page.setViewport({...PHONE, width: PHONE.height, height: PHONE.width});
       await waitFor('the canvas to fit the turned screen',
                     async () => JSON.stringify(await canvasBox(game)) !== JSON.stringify(upright));
+      await canvasHeldStill(game);
       game.box = null;
       for (const [x, y] of [[60, 440], [420, 440]]) {
         await tap(game, x, y);
