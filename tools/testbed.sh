@@ -21,6 +21,12 @@ none() {
   exit 77
 }
 
+# autopkgtest's unshare testbed enters the system through uidmap's tools:
+# without them, one is not worth making.
+for map in newuidmap newgidmap; do
+  command -v "$map" >/dev/null || none "$map is not installed (Debian's uidmap)"
+done
+
 # What the tests in both control files depend on but the package itself
 # ("@"), which autopkgtest installs, and what autopkgtest itself needs there
 # (dpkg-dev to read a source tree, apt-utils to hand the package to apt):
@@ -50,12 +56,8 @@ if [[ ! -s "$tarball" ]]; then
 fi
 
 # autopkgtest's unshare testbed maps the IDs of its system onto a range of
-# the caller's subordinate ones (unshare --map-auto, through uidmap's
-# newuidmap and newgidmap): root gets one once, above every range already
-# given.
-for map in newuidmap newgidmap; do
-  command -v "$map" >/dev/null || none "$map is not installed (Debian's uidmap)"
-done
+# the caller's subordinate ones (unshare --map-auto): root gets one once,
+# above every range already given.
 for ids in subuid subgid; do
   if ! grep -q '^root:' "/etc/$ids" 2>/dev/null; then
     start=$(awk -F: 'BEGIN { top = 100000 } $2 + $3 > top { top = $2 + $3 } END { print top }' "/etc/$ids" 2>/dev/null || echo 100000)
