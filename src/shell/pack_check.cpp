@@ -57,15 +57,21 @@ class FileFill {
   // `bytes` holds as many bytes as the file did when its size was taken.
   FileFill(std::FILE* file, std::span<unsigned char> bytes) : file_(file), bytes_(bytes) {}
 
-  // Reads the file's bytes [from, from + count) into place; returns how many
-  // it still holds of them.
+  // Reads the file's bytes [from, from + count) into place, unless the last
+  // read brought them (a compressed object's stream is read to the end of
+  // the file, and the walk then goes on inside it); returns how many of
+  // them the file still holds.
   std::size_t fill(std::size_t from, std::size_t count) {
+    if (from >= held_from_ && from + count <= read_to_) {
+      return count;
+    }
     // At most MAX_PACK_BYTES: a long holds it on every system.
     if (from != read_to_ && std::fseek(file_, static_cast<long>(from), SEEK_SET) != 0) {
-      read_to_ = SIZE_MAX;
+      held_from_ = read_to_ = SIZE_MAX;
       return 0;
     }
     const std::size_t got = std::fread(bytes_.data() + from, 1, count, file_);
+    held_from_ = from;
     read_to_ = from + got;
     return got;
   }
@@ -73,7 +79,10 @@ class FileFill {
  private:
   std::FILE* file_;
   std::span<unsigned char> bytes_;
-  std::size_t read_to_ = 0;  // where the file's position is
+  // The last read's bytes, [held_from_, read_to_); the file's position is
+  // at its end.
+  std::size_t held_from_ = 0;
+  std::size_t read_to_ = 0;
 };
 
 // Bytes read front to back, each read checked against the end; with a fill,
