@@ -130,7 +130,7 @@ void left_click(GameState& state, MarcherSlots& marchers) {
 }
 
 void burst(GameState& state, ShotSlots& shots) {
-  if (state.charge <= BURST_PRICE) {
+  if (!burst_ready(state)) {
     return;
   }
   state.charge -= BURST_PRICE;

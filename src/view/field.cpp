@@ -54,7 +54,7 @@ void compose_field(BITMAP* target, const GameState& state, const MarcherSlots& m
 
   rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, STRIP_BOTTOM, colour(CORNER_COLOUR));
   // The bar grows up from row 480 over the block's top row, one row per charge.
-  const int bar_colour = colour(state.charge > BURST_CHARGE ? FULL_BAR_COLOUR : BAR_COLOUR);
+  const int bar_colour = colour(burst_ready(state) ? FULL_BAR_COLOUR : BAR_COLOUR);
   rectfill(target, STRIP_X, FIELD_SIZE, STRIP_RIGHT, FIELD_SIZE - state.charge, bar_colour);
 
   draw_pointer(target);

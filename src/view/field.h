@@ -23,9 +23,6 @@ inline constexpr int OVERLAY_H = 40;
 inline constexpr int STRIP_X = FIELD_SIZE;
 inline constexpr int STRIP_RIGHT = WINDOW_W;  // one past the window; the library clips
 inline constexpr int STRIP_BOTTOM = WINDOW_H;
-// The bar turns dark when a burst can be fired: above its price.
-inline constexpr int BURST_CHARGE = BURST_PRICE;
-
 inline constexpr Rgb SHOT_COLOUR{255, 88, 88};
 inline constexpr Rgb BAR_COLOUR{255, 150, 150};
 inline constexpr Rgb FULL_BAR_COLOUR{255, 30, 30};  // a burst can be fired
