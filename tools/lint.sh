@@ -36,7 +36,8 @@ tidy_sources() {
 format() {
   echo "== format"
   local formatted
-  mapfile -t formatted < <(git ls-files '*.cpp' '*.h')
+  # The library's browser platform keeps the library's own style.
+  mapfile -t formatted < <(git ls-files '*.cpp' '*.h' ':!:packaging/web/allegro/')
   if ! clang-format --dry-run --Werror "${formatted[@]}"; then
     echo "lint.sh: the files above are not formatted; clang-format -i mends them" >&2
     exit 1

@@ -3,9 +3,10 @@
 # the site for hosts:
 #   1. installs emscripten and zip with apt (tools/setup.sh web);
 #   2. builds Tulka.dat and the icons natively, as the Linux build does;
-#   3. gives the library's source a browser platform with
-#      packaging/web/allegro/*.patch and builds it static with emcc, once
-#      (tools/library_build.sh);
+#   3. gives the library's source a browser platform from
+#      packaging/web/allegro/ (the platform's own files, copied into the
+#      library's tree, and patches to the library's own files) and builds
+#      it static with emcc, once (tools/library_build.sh);
 #   4. builds tulka.js and tulka.wasm (and, with TULKA_WEB_TESTS=1, the
 #      test-only programs);
 #   5. stages the site in BUILD_DIR/site (writing into its service worker

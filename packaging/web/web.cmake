@@ -1,6 +1,7 @@
 # The web build, compiled on Debian with its emscripten by tools/web.sh: the
 # game links the library built static for the browser with its web platform
-# (packaging/web/allegro/*.patch). The pack is not linked in: the page
+# (packaging/web/allegro/: the platform's files, src/web/ and its headers,
+# and patches to the library's own). The pack is not linked in: the page
 # fetches Tulka.dat beside it and puts it in the program's file system
 # (packaging/web/page.js), so the same build runs any pack.
 
@@ -22,10 +23,11 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=
 # (packaging/web/index.html). No threads: the library's waits and every blit
 # to the screen give the browser a turn through Asyncify, whose stack holds
 # the frames of every function on the way down to the turn; the wait of a
-# frame for the display's refresh is the library's web_next_refresh, which
-# Asyncify must know of. The page puts the pack in the file system before
-# main, with three of the calls it is given here, and calls main itself
-# (callMain), so that it can make a run ready before the player asks for it.
+# frame for the display's refresh is the library's web_next_refresh
+# (packaging/web/allegro/src/web/wsystem.c), which Asyncify must know of.
+# The page puts the pack in the file system before main, with three of the
+# calls it is given here, and calls main itself (callMain), so that it can
+# make a run ready before the player asks for it.
 # The imports that give the browser a turn: emscripten's own, and the
 # library's.
 set(TULKA_WEB_TURN_IMPORTS emscripten_sleep web_next_refresh)
