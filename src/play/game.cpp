@@ -39,6 +39,12 @@ std::string pack_problem(std::string_view reason, std::string_view folder) {
          ", or install the game again.";
 }
 
+std::string site_pack_problem(std::string_view reason) {
+  return std::string("The asset pack \"") + PACK_FILE + "\" " + std::string(reason) +
+         ". The game cannot run without it. Try again; if that does not help, the game's files on this site are "
+         "damaged, and whoever runs the site should be told.";
+}
+
 bool replace_asset_pack() {
   if (asset_pack != nullptr) {
     unload_datafile(asset_pack);
@@ -47,7 +53,9 @@ bool replace_asset_pack() {
   PackVerdict verdict;
   asset_pack = load_checked_pack(PACK_FILE, verdict);
   if (asset_pack == nullptr) {
-    report_problem(pack_problem(verdict.reason, working_folder()).c_str());
+    const std::string problem = files_from() == FilesFrom::site ? site_pack_problem(verdict.reason)
+                                                                : pack_problem(verdict.reason, working_folder());
+    report_problem(problem.c_str());
     return false;
   }
   return true;

@@ -39,6 +39,9 @@ int play_game();
 // check gives and the folder it was read from (empty: the system did not
 // say): what is wrong, where, then what the player can do about it.
 std::string pack_problem(std::string_view reason, std::string_view folder);
+// The same for a game played from a web site: no folder is the player's,
+// so what is wrong, then to try again and, if that fails, to tell the site.
+std::string site_pack_problem(std::string_view reason);
 
 // Releases the previous game's pack and loads "Tulka.dat" afresh, after
 // checking it. On failure it tells the player and returns false.

@@ -18,6 +18,12 @@ enum class Screen { title, play, game_over };
 // (Esc in play); a desktop window has nothing to add.
 void screen_shown(Screen screen);
 
+// Where the player's copy of the game lives, for the words of a problem
+// with its files: a folder on a desktop, a web site in the browser, whose
+// player can only try again and tell whoever hosts it.
+enum class FilesFrom { folder, site };
+FilesFrom files_from();
+
 // The working folder in full, as the system names it, in UTF-8; empty when
 // the system does not say. The pack is read from there, by its bare name.
 std::string working_folder();

@@ -12,6 +12,8 @@ bool message_box_wraps() { return false; }
 
 void screen_shown(Screen /*screen*/) {}
 
+FilesFrom files_from() { return FilesFrom::folder; }
+
 std::string working_folder() {
   // No fixed limit: a folder's path can be longer than PATH_MAX.
   constexpr std::size_t FIRST_GUESS = 256;

@@ -1,7 +1,7 @@
 // Web side of platform.h: the page shows a message whole and wraps it to its
-// own width, learns which screen shows (Module.gameScreen, page.js), and the
-// working folder is the root of the program's file system, where the page
-// puts the pack.
+// own width, learns which screen shows (Module.gameScreen, page.js), the
+// game's files come from a site, and the working folder is the root of the
+// program's file system, where the page puts the pack.
 
 #include "shell/platform.h"
 
@@ -19,5 +19,7 @@ void screen_shown(Screen screen) {
       },
       name);
 }
+
+FilesFrom files_from() { return FilesFrom::site; }
 
 std::string working_folder() { return "/"; }

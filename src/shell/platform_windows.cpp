@@ -12,6 +12,8 @@ void screen_shown(Screen /*screen*/) {}
 
 bool message_box_wraps() { return true; }
 
+FilesFrom files_from() { return FilesFrom::folder; }
+
 std::string working_folder() {
   const DWORD wide_size = GetCurrentDirectoryW(0, nullptr);
   if (wide_size == 0) {

@@ -231,6 +231,7 @@ TEST(Messages, EachProblemSaysWhatWhereAndWhatToDo) {
     const char* what;
     std::string message;
     std::vector<std::string> says;
+    std::vector<std::string> never{};
   };
   std::vector<Row> rows;
   rows.push_back({"missing pack", pack_message(), {"\"Tulka.dat\" is missing.", quoted, way_out}});
@@ -243,12 +244,26 @@ TEST(Messages, EachProblemSaysWhatWhereAndWhatToDo) {
       {"the folder has no name",
        pack_problem("is missing", ""),
        {"is missing. The game reads it from the folder it was started in, which the system did not name.", way_out}});
+  // Played from a site there is no folder of the player's to speak of.
+  const std::string site_way_out = "Try again; if that does not help, the game's files on this site are damaged";
+  const std::vector<std::string> desktop_words = {"folder", "install", "Start the game"};
+  rows.push_back({"missing pack on a site",
+                  site_pack_problem("is missing"),
+                  {"\"Tulka.dat\" is missing.", site_way_out, "whoever runs the site"},
+                  desktop_words});
+  rows.push_back({"damaged pack on a site",
+                  site_pack_problem("is truncated: its third picture ends early"),
+                  {"\"Tulka.dat\" is truncated", site_way_out},
+                  desktop_words});
   rows.push_back({"window refused",
                   window_problem("Unsupported color depth"),
                   {"(Unsupported color depth)", "496 x 540", "start the game again."}});
   for (const Row& row : rows) {
     for (const std::string& part : row.says) {
       EXPECT_NE(row.message.find(part), std::string::npos) << row.what << ": no \"" << part << "\" in: " << row.message;
+    }
+    for (const std::string& part : row.never) {
+      EXPECT_EQ(row.message.find(part), std::string::npos) << row.what << ": \"" << part << "\" in: " << row.message;
     }
   }
 }
