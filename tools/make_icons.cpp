@@ -3,11 +3,12 @@
 // window's icons, the same picture in C++ sources that the game is built
 // with: as XPM data for the library's one-bit-masked icon, and in full colour
 // for the desktop's _NET_WM_ICON; a Windows .ico for the Windows build; and
-// the web page's icons for a home screen, which the phone crops to its own
-// shape.
-// Usage: make_icons PACK OUTPUT_DIR SIZE... [maskable #RRGGBB SIZE...]
-//   the desktop icons' sizes, from the build, up to 256; then the home
-//   screen's sizes and their background, from the web page's manifest
+// the web page's icons for a home screen and an app list: those shown as
+// they are, like the desktop's, and those a phone crops to its own shape.
+// Usage: make_icons PACK OUTPUT_DIR SIZE... [any SIZE...] [maskable #RRGGBB SIZE...]
+//   the desktop icons' sizes, from the build, up to 256; then the web
+//   page's sizes of each kind (and the background of those cropped), from
+//   its manifest
 // Runs without a display: only memory bitmaps are used.
 
 #include <allegro.h>
@@ -44,6 +45,7 @@ constexpr double DESKTOP_FIGURE_SHARE = 0.9;
 // radius, as a share of the side, about the middle.
 constexpr double MASKABLE_SAFE_RADIUS = 0.4;
 constexpr const char* MASKABLE_WORD = "maskable";
+constexpr const char* ANY_WORD = "any";
 constexpr int WINDOW_ICON_SIZE = 48;
 // The sizes task bars and window lists draw; larger views take the desktop
 // icon.
@@ -391,25 +393,27 @@ bool sizes_within(const std::vector<int>& sizes, int largest) {
 
 int main(int argc, char** argv) {
   std::vector<int> sizes;
+  std::vector<int> any_sizes;  // like the desktop's, but not in the .ico
   std::vector<int> maskable_sizes;
+  std::vector<int>* listed = &sizes;
   Rgba background{};
   bool usage_ok = argc > 3;
   for (int i = 3; i < argc && usage_ok; ++i) {
     if (argv[i] == std::string(MASKABLE_WORD)) {
-      usage_ok = i + 2 < argc && parse_colour(argv[i + 1], background);
-      for (i += 2; i < argc && usage_ok; ++i) {
-        maskable_sizes.push_back(std::atoi(argv[i]));
-      }
+      usage_ok = i + 1 < argc && parse_colour(argv[++i], background);
+      listed = &maskable_sizes;
+    } else if (argv[i] == std::string(ANY_WORD)) {
+      listed = &any_sizes;
     } else {
-      sizes.push_back(std::atoi(argv[i]));
+      listed->push_back(std::atoi(argv[i]));
     }
   }
   if (!usage_ok || sizes.empty() || !sizes_within(sizes, LARGEST_ICON) ||
-      !sizes_within(maskable_sizes, LARGEST_MASKABLE_ICON)) {
+      !sizes_within(any_sizes, LARGEST_MASKABLE_ICON) || !sizes_within(maskable_sizes, LARGEST_MASKABLE_ICON)) {
     std::fprintf(stderr,
-                 "usage: make_icons PACK OUTPUT_DIR SIZE... [%s #RRGGBB SIZE...]  (each from 1 to %d, maskable to "
-                 "%d)\n",
-                 MASKABLE_WORD, LARGEST_ICON, LARGEST_MASKABLE_ICON);
+                 "usage: make_icons PACK OUTPUT_DIR SIZE... [%s SIZE...] [%s #RRGGBB SIZE...]  (each from 1 to %d, "
+                 "the web's to %d)\n",
+                 ANY_WORD, MASKABLE_WORD, LARGEST_ICON, LARGEST_MASKABLE_ICON);
     return 2;
   }
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
@@ -425,7 +429,9 @@ int main(int argc, char** argv) {
   }
   const Image figure = figure_pixels(pack);
   const std::string dir = argv[2];
-  for (const int size : sizes) {
+  std::vector<int> plain_sizes = sizes;
+  plain_sizes.insert(plain_sizes.end(), any_sizes.begin(), any_sizes.end());
+  for (const int size : plain_sizes) {
     const std::vector<std::uint8_t> png = encode_png(icon_pixels(figure, size), size);
     if (!write_output(dir, "tulka-" + std::to_string(size) + ".png", png.data(), png.size())) {
       return 1;

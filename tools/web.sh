@@ -78,12 +78,12 @@ mkdir -p "$stage"
 cp "$web_dir/index.html" "$web_dir/page.js" "$web_dir/README.txt" "$out/game/tulka.js" "$out/game/tulka.wasm" \
   "$host/Tulka.dat" "$stage/"
 cp "$host/assets/icons/tulka-32.png" "$stage/icon.png"
-# The home screen's icons: icon-SIZE.png, as the manifest names them; the
-# icon build made them at its sizes.
+# The icons the manifest names, icon-NAME.png: the icon build made them as
+# tulka-NAME.png.
 cp "$web_dir/manifest.webmanifest" "$web_dir/sw.js" "$stage/"
-for icon in $(grep -o '"icon-[0-9]*\.png"' "$web_dir/manifest.webmanifest" | tr -d '"'); do
-  size=${icon//[^0-9]/}
-  cp "$host/assets/icons/tulka-maskable-$size.png" "$stage/$icon"
+for icon in $(node -e 'for (const icon of JSON.parse(require("fs").readFileSync(0)).icons) console.log(icon.src)' \
+                <"$web_dir/manifest.webmanifest"); do
+  cp "$host/assets/icons/tulka-${icon#icon-}" "$stage/$icon"
 done
 # The page shows how much of the files the first frame waits for has come:
 # it is told their sizes, as a host may send them compressed.

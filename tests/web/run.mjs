@@ -492,10 +492,12 @@ const HOME_SCREEN_SIZES = [192, 512];
 // it, give or take an edge pixel.
 const MASKABLE_SAFE_RADIUS = 0.4;
 const FIGURE_REACH = [0.9, 1];
+// An icon shown as it is holds the figure at this share of its height or more.
+const ANY_FIGURE_HEIGHT = 0.85;
 const EDGE_PX = 1;
 // The files the service worker keeps: all the game needs, and no more.
-const KEPT_FILES = ['Tulka.dat', 'icon-192.png', 'icon-512.png', 'icon.png', 'index.html', 'manifest.webmanifest',
-                    'page.js', 'tulka.js', 'tulka.wasm'];
+const KEPT_FILES = ['Tulka.dat', 'icon-192.png', 'icon-512.png', 'icon-maskable-192.png', 'icon-maskable-512.png',
+                    'icon.png', 'index.html', 'manifest.webmanifest', 'page.js', 'tulka.js', 'tulka.wasm'];
 const WORKER_MS = 20000;
 // Each try opens the game again.
 const TAKEOVER_MS = 40000;
@@ -1028,7 +1030,8 @@ const flows = [
   {
     page: `${origin}/flat/`,
     cases: [
-      ['the manifest names the game, the page\'s colours and opaque home-screen icons at their sizes', async (game) => {
+      ['the manifest names the game, the page\'s colours, and icons at their sizes: each for one purpose, those to crop ' +
+        'opaque', async (game) => {
         await game.started();
         const seen = await inPage(game, async () => {
           const link = (rel) => document.querySelector(`link[rel="${rel}"]`)?.href;
@@ -1036,11 +1039,15 @@ const flows = [
           const manifest = link('manifest');
           return {manifest: manifest && await (await fetch(manifest)).text(),
                   touchIcon: await status(link('apple-touch-icon')),
+                  touchIconFile: new URL(link('apple-touch-icon') ?? '', location.href).pathname.split('/').pop(),
                   background: getComputedStyle(document.body).backgroundColor,
                   theme: document.querySelector('meta[name="theme-color"]')?.content};
         });
         check(seen.manifest, 'the page links no manifest');
         check(seen.touchIcon === 200, `the apple-touch-icon answers ${seen.touchIcon}`);
+        // A home screen that takes it fills what is clear with black.
+        const touchIcon = readPng(path.join(siteDir, seen.touchIconFile));
+        check(touchIcon.rgba(0, 0)[3] === 255, `the apple-touch-icon, ${seen.touchIconFile}, is clear at its corner`);
         const manifest = JSON.parse(seen.manifest);
         const expected = {name: 'Tulka', short_name: 'Tulka', start_url: './', scope: './', orientation: 'any'};
         const wrong = Object.entries(expected).filter(([name, value]) => manifest[name] !== value);
@@ -1055,7 +1062,18 @@ const flows = [
           const {width, height, rgba} = readPng(path.join(siteDir, icon.src));
           check(icon.sizes === `${width}x${height}` && icon.type === 'image/png',
                 `${icon.src} is ${width} x ${height}, the manifest says ${icon.sizes}, ${icon.type}`);
-          check(/\bmaskable\b/.test(icon.purpose), `${icon.src} is not maskable`);
+          check(['any', 'maskable'].includes(icon.purpose), `${icon.src} is for "${icon.purpose}"`);
+          if (icon.purpose === 'any') {
+            // Shown as it is: the figure on a clear ground, filling its height.
+            const corners = [[0, 0], [width - 1, 0], [0, height - 1], [width - 1, height - 1]];
+            check(corners.every(([x, y]) => rgba(x, y)[3] === 0), `${icon.src} has no clear corners`);
+            const rowsInked = [...Array(height).keys()].filter((y) => [...Array(width).keys()]
+              .some((x) => rgba(x, y)[3] > 0));
+            const tall = rowsInked.length / height;
+            check(tall >= ANY_FIGURE_HEIGHT, `${icon.src}: the figure takes ${tall} of the height`);
+            rows.push(`${icon.src} ${icon.sizes} any, the figure ${Math.round(100 * tall)} % of the height`);
+            continue;
+          }
           // Opaque, the page's colour all round the figure, the figure
           // within the safe circle and filling it.
           const middle = width / 2;
@@ -1072,10 +1090,10 @@ const flows = [
           const safe = MASKABLE_SAFE_RADIUS * width;
           check(reach >= FIGURE_REACH[0] * safe && reach <= FIGURE_REACH[1] * safe + EDGE_PX,
                 `${icon.src}: the figure reaches ${reach} pixels from the middle; the safe circle's radius is ${safe}`);
-          rows.push(`${icon.src} ${icon.sizes}, the figure ${Math.round(reach)} px out of ${Math.round(safe)}`);
+          rows.push(`${icon.src} ${icon.sizes} maskable, the figure ${Math.round(reach)} px out of ${Math.round(safe)}`);
         }
-        const sizes = manifest.icons.map((icon) => icon.sizes);
-        check(HOME_SCREEN_SIZES.every((size) => sizes.includes(`${size}x${size}`)),
+        const sizes = manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose}`);
+        check(HOME_SCREEN_SIZES.every((size) => ['any', 'maskable'].every((kind) => sizes.includes(`${size}x${size} ${kind}`))),
               `the icons are ${sizes.join(', ')}`);
         return rows.join('; ');
       }],
