@@ -9,10 +9,11 @@
 #      it static with emcc, once (tools/library_build.sh);
 #   4. builds tulka.js and tulka.wasm (and, with TULKA_WEB_TESTS=1, the
 #      test-only programs);
-#   5. stages the site in BUILD_DIR/site (writing into its service worker
-#      the files to keep offline and their hash, tools/web_offline.sh) and
-#      packs it as tulka-VERSION-web.zip, whose path is the last line
-#      printed.
+#   5. stages the site in BUILD_DIR/site, with the build's values in
+#      scripts of their own (tools/web_values.mjs: the game's window and the
+#      files' sizes for the page, the files the service worker keeps and
+#      their digests), and packs it as tulka-VERSION-web.zip, whose path is
+#      the last line printed.
 # Usage: tools/web.sh [BUILD_DIR]   (default: build-web/)
 # Two runs from two folders give the same bytes.
 set -euo pipefail
@@ -38,13 +39,14 @@ bash "$root/tools/setup.sh" web >&2
 
 # 2. The pack and the icons, from a native build of the same tree; with the
 # tests, also the screen probe, which tells them the game's facts and the
-# flat pack's colours. TULKA_WEB_HOST names a native build that has them
-# already (the test command's build/).
+# flat pack's colours; and window_size, which prints the game's window.
+# TULKA_WEB_HOST names a native build that has them already (the test
+# command's build/).
 host=${TULKA_WEB_HOST:-$out/host}
 if [[ -z "${TULKA_WEB_HOST:-}" ]]; then
   echo "== native pack and icons" >&2
   cmake -S "$root" --preset web-host -B "$host" >/dev/null
-  host_targets=(asset_pack icons)
+  host_targets=(asset_pack icons window_size)
   [[ "$tests" != 1 ]] || host_targets+=(screen_probe)
   cmake --build "$host" -j "$jobs" --target "${host_targets[@]}" >/dev/null
 fi
@@ -85,24 +87,16 @@ for icon in $(node -e 'for (const icon of JSON.parse(require("fs").readFileSync(
                 <"$web_dir/manifest.webmanifest"); do
   cp "$host/assets/icons/tulka-${icon#icon-}" "$stage/$icon"
 done
-# The page shows how much of the files the first frame waits for has come:
-# it is told their sizes, as a host may send them compressed.
-sizes=$(for file in tulka.wasm Tulka.dat; do printf "'%s': %s, " "$file" "$(stat -c %s "$stage/$file")"; done)
-sed -i "s|^  const BYTES = {};\$|  const BYTES = {${sizes%, }};|" "$stage/page.js"
-grep -q "^  const BYTES = {'" "$stage/page.js" || { echo "web.sh: page.js has no BYTES line to fill" >&2; exit 1; }
-# The canvas holds the game's window pixel for pixel: its size as the game
-# defines it.
-for side in W H; do
-  pixels=$(sed -n "s/^inline constexpr int WINDOW_$side = \([0-9]*\);.*/\1/p" "$root/src/shell/shell.h")
-  [[ -n "$pixels" ]] || { echo "web.sh: src/shell/shell.h defines no WINDOW_$side" >&2; exit 1; }
-  sed -i "s/\"WINDOW_$side\"/\"$pixels\"/" "$stage/index.html"
-done
-grep -q '<canvas id="canvas" width="[0-9]*" height="[0-9]*"' "$stage/index.html" ||
-  { echo "web.sh: index.html has no canvas size to fill" >&2; exit 1; }
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$library/src/docs/txt/license.txt" "$stage/LICENSE-allegro.txt"
 cp /usr/share/doc/emscripten/copyright "$stage/LICENSE-emscripten.txt"
-bash "$root/tools/web_offline.sh" "$stage"
+# The build's values, each in a script the hand-written files load: the
+# page's (the game's window, as the game defines it, and the files' sizes),
+# then the worker's (every file the site keeps offline, that one too).
+window=$("$host/packaging/window_size")
+read -r window_w window_h <<<"$window"
+node "$root/tools/web_values.mjs" page "$stage" "$window_w" "$window_h"
+node "$root/tools/web_values.mjs" worker "$stage"
 find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 rm -rf "$out/site"
 cp -a "$stage" "$out/site"

@@ -5,10 +5,13 @@
 (function () {
   const PACK = 'Tulka.dat';
   const WASM = 'tulka.wasm';
-  // The bytes of the files the first frame waits for, written as the site
-  // is staged (tools/web.sh): a host may send them compressed, and then
-  // says only how many compressed bytes come.
-  const BYTES = {};
+  // The build's values (page-values.js, loaded before this, as the site was
+  // staged): the game's window and the bytes of the files the first frame
+  // waits for.
+  const VALUES = self.TULKA_PAGE_VALUES;
+  // The bytes of the files whose coming the bar shows: a host may send them
+  // compressed, and then says only how many compressed bytes come.
+  const BYTES = Object.fromEntries([PACK, WASM].map((file) => [file, VALUES?.bytes[file]]));
   const HELP = {
     mouse: 'Left click a marcher to destroy it. Right click: a burst, once the charge is above 10. ' +
       'Esc ends the game; then P plays again, Q quits.',
@@ -24,8 +27,8 @@
   const main = document.querySelector('main');
   const canvas = document.getElementById('canvas');
   // The game's window, which the canvas holds pixel for pixel.
-  const WIDTH = canvas.width;
-  const HEIGHT = canvas.height;
+  const WIDTH = VALUES?.window.width;
+  const HEIGHT = VALUES?.window.height;
   const bar = document.getElementById('bar');
   const status = document.getElementById('status');
   const message = document.getElementById('message');
@@ -33,7 +36,13 @@
   const endGame = document.getElementById('end-game');
   const fullScreen = document.getElementById('full-screen');
   const progress = document.getElementById('progress');
-  progress.hidden = Object.keys(BYTES).length === 0;
+  if (!VALUES) {
+    say('The page\'s values, page-values.js, could not be loaded.');
+    end('Tulka cannot start.', 'Try again');
+    return;
+  }
+  canvas.width = WIDTH;
+  canvas.height = HEIGHT;
 
   // ---- The canvas's size and place.
 

@@ -5,9 +5,12 @@
 // of the old one is open, and then deletes the old cache, so that a page
 // never gets files of two builds.
 'use strict';
-// Written by tools/web_offline.sh as the site is staged.
-const FILES = [];
-const BUILD = 'unstaged';
+// The build's files and their digests, and the build's name: written as the
+// site is staged (tools/web_values.mjs). A browser finds a new worker by the
+// bytes of this script and those it imports.
+importScripts('sw-files.js');
+const {build: BUILD, digests: DIGESTS} = self.TULKA_KEPT_FILES;
+const FILES = Object.keys(DIGESTS);
 
 // Caches belong to the origin; ours carry the folder the site is served
 // from, so that two copies of the game on one host keep their own.

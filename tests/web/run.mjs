@@ -497,11 +497,14 @@ const ANY_FIGURE_HEIGHT = 0.85;
 const EDGE_PX = 1;
 // The files the service worker keeps: all the game needs, and no more.
 const KEPT_FILES = ['Tulka.dat', 'icon-192.png', 'icon-512.png', 'icon-maskable-192.png', 'icon-maskable-512.png',
-                    'icon.png', 'index.html', 'manifest.webmanifest', 'page.js', 'tulka.js', 'tulka.wasm'];
+                    'icon.png', 'index.html', 'manifest.webmanifest', 'page-values.js', 'page.js', 'tulka.js',
+                    'tulka.wasm'];
 const WORKER_MS = 20000;
 // Each try opens the game again.
 const TAKEOVER_MS = 40000;
-const OFFLINE_SCRIPT = fileURLToPath(new URL('../../tools/web_offline.sh', import.meta.url));
+const VALUES_TOOL = fileURLToPath(new URL('../../tools/web_values.mjs', import.meta.url));
+// A copy of the site staged again, as a new build is.
+const stageWorker = (dir) => execFileSync('node', [VALUES_TOOL, 'worker', dir]);
 
 const hexColour = (text) => (/^#[0-9a-f]{6}$/i.test(text) ? [1, 3, 5].map((at) => parseInt(text.slice(at, at + 2), 16))
   : null);
@@ -1162,7 +1165,7 @@ const flows = [
         const oldFiles = folderHashes(copy);
         // The next build: one comment more in page.js, staged again.
         fs.appendFileSync(path.join(copy, 'page.js'), '// the next build\n');
-        execFileSync('bash', [OFFLINE_SCRIPT, copy]);
+        stageWorker(copy);
         const newFiles = folderHashes(copy);
         // A page of the old build: the old files, all of them, while the new
         // build's worker waits for the page to go.

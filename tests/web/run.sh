@@ -7,8 +7,8 @@
 #   --built: build-web/ is built already.
 #        tests/web/run.sh --case site|puppeteer|chromium|firefox|webkit
 # runs one part on build-web/ as built, as the test command does (each a
-# ctest test, tests/run): "site" checks the zip, the site's server and
-# Asyncify's list; "puppeteer" installs puppeteer-core, which a browser's
+# ctest test, tests/run): "site" checks the zip, the staged values, the
+# site's server and Asyncify's list; "puppeteer" installs puppeteer-core, which a browser's
 # part needs; a browser's name runs its table of cases.
 # The last line of a browser's run is "web: N passed, M failed[, K skipped]".
 set -euo pipefail
@@ -40,8 +40,13 @@ site() {
   unzip -p "$zip_path" "$name/Tulka.dat" | cmp - "$host/Tulka.dat"
   unzip -p "$zip_path" "$name/tulka.wasm" | cmp - "$out/game/tulka.wasm"
   echo "ok: the zip: the site as staged, the native pack"
-  # The site's server, with a table of bad requests; the check of Asyncify's list.
-  node --test "$root/tests/web/serve_web.test.mjs" "$root/tests/web/asyncify_paths.test.mjs" >&2
+  # The staged values: the files' sizes and digests are the files'.
+  node "$root/tools/web_values.mjs" check "$out/site"
+  echo "ok: the site's files are those its staged values name"
+  # The site's server, with a table of bad requests; the check of Asyncify's
+  # list; the staging tool's scripts.
+  node --test "$root/tests/web/serve_web.test.mjs" "$root/tests/web/asyncify_paths.test.mjs" \
+    "$root/tests/web/web_values.test.mjs" >&2
 }
 
 node_dir=$out/node
