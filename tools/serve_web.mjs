@@ -28,14 +28,19 @@ const TYPES = {
 const COMPRESSED = new Set(['.html', '.js', '.mjs', '.wasm', '.dat', '.txt', '.webmanifest']);
 
 // Starts a server of the folder `root` and resolves to it once it listens.
-// `route(pathname)` may answer a request itself: with {body, type} to send,
-// with {file} to send another file, or with null for 404; undefined leaves
-// the request to the folder.
+// `route(pathname, asked)` (`asked`: the path as the request gave it, a
+// folder without its index.html) may answer a request itself: with {body,
+// type} to send, with {file} to send another file, with null for 404; as a
+// host that fails or moves it, with {status} (an error's), {redirect} (the
+// place it moved to, for a 301) or {drop: true} (the connection cut, as a
+// network error); undefined leaves the request to the folder. What it
+// sends may also carry {headers} of its own, and {cut}: the share of the
+// body sent before the connection is cut.
 export function serveSite(root, {port = 0, route = () => undefined} = {}) {
   const gzipped = new Map();  // file -> {mtimeMs, body}
   // `mtimeMs`: when the file was last changed, for the gzipped copy kept.
-  const send = (request, response, body, type, file, mtimeMs = 0) => {
-    const headers = {'Content-Type': type, 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff'};
+  const send = (request, response, body, type, file, mtimeMs = 0, {headers: own = {}, cut} = {}) => {
+    const headers = {'Content-Type': type, 'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff', ...own};
     const wantsGzip = /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
     if (wantsGzip && COMPRESSED.has(path.extname(file ?? '.html'))) {
       const cached = file && gzipped.get(file);
@@ -50,6 +55,10 @@ export function serveSite(root, {port = 0, route = () => undefined} = {}) {
     }
     headers['Content-Length'] = body.length;
     response.writeHead(200, headers);
+    if (cut !== undefined && request.method !== 'HEAD') {
+      response.write(body.subarray(0, Math.floor(body.length * cut)), () => request.socket.destroy());
+      return;
+    }
     response.end(request.method === 'HEAD' ? undefined : body);
   };
   const refuse = (response, status) => {
@@ -76,14 +85,28 @@ export function serveSite(root, {port = 0, route = () => undefined} = {}) {
       refuse(response, 400);
       return;
     }
+    const asked = pathname;
     if (pathname.endsWith('/')) pathname += 'index.html';
-    const routed = route(pathname);
+    const routed = route(pathname, asked);
     if (routed === null) {
       refuse(response, 404);
       return;
     }
+    if (routed?.status !== undefined) {
+      refuse(response, routed.status);
+      return;
+    }
+    if (routed?.redirect !== undefined) {
+      response.writeHead(301, {'Location': routed.redirect, 'Content-Length': 0});
+      response.end();
+      return;
+    }
+    if (routed?.drop) {
+      request.socket.destroy();
+      return;
+    }
     if (routed?.body !== undefined) {
-      send(request, response, Buffer.from(routed.body), routed.type);
+      send(request, response, Buffer.from(routed.body), routed.type, undefined, 0, routed);
       return;
     }
     const file = routed?.file ?? path.join(root, path.normalize(pathname));
@@ -100,7 +123,8 @@ export function serveSite(root, {port = 0, route = () => undefined} = {}) {
       refuse(response, 404);
       return;
     }
-    send(request, response, body, TYPES[path.extname(file)] ?? 'application/octet-stream', file, stat.mtimeMs);
+    send(request, response, body, TYPES[path.extname(file)] ?? 'application/octet-stream', file, stat.mtimeMs,
+         routed ?? {});
   };
   const server = http.createServer((request, response) => {
     answer(request, response).catch((error) => {

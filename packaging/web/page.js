@@ -1,17 +1,16 @@
-// The game's page: fits the canvas to the screen, puts the asset pack in the
-// program's file system, starts the program (tulka.js), offers the controls
-// a touch screen lacks and says what becomes of the program.
+// The game's page: fits the canvas to the screen, fetches the program and
+// the asset pack, puts the pack in the program's file system, starts the
+// program, offers the controls a touch screen lacks, says what becomes of
+// the program, and keeps the game for playing offline (sw.js).
 'use strict';
 (function () {
   const PACK = 'Tulka.dat';
   const WASM = 'tulka.wasm';
+  const SCRIPT = 'tulka.js';
   // The build's values (page-values.js, loaded before this, as the site was
   // staged): the game's window and the bytes of the files the first frame
   // waits for.
   const VALUES = self.TULKA_PAGE_VALUES;
-  // The bytes of the files whose coming the bar shows: a host may send them
-  // compressed, and then says only how many compressed bytes come.
-  const BYTES = Object.fromEntries([PACK, WASM].map((file) => [file, VALUES?.bytes[file]]));
   const HELP = {
     mouse: 'Left click a marcher to destroy it. Right click: a burst, once the charge is above 10. ' +
       'Esc ends the game; then P plays again, Q quits.',
@@ -36,9 +35,14 @@
   const endGame = document.getElementById('end-game');
   const fullScreen = document.getElementById('full-screen');
   const progress = document.getElementById('progress');
+  const againButton = document.getElementById('again');
+  // What the button of the ended page does: 'run' starts a new run of the
+  // program kept, 'retry' fetches the files anew and starts, 'reload' loads
+  // the page again.
+  let againDoes = 'run';
   if (!VALUES) {
     say('The page\'s values, page-values.js, could not be loaded.');
-    end('Tulka cannot start.', 'Try again');
+    end('Tulka cannot start.', 'Try again', 'reload');
     return;
   }
   canvas.width = WIDTH;
@@ -143,29 +147,18 @@
   root.classList.add('playing');
   fit();
 
-  // The service worker (sw.js) keeps the site for playing offline. Where it
-  // cannot be had (no https, a sandboxed frame, storage refused) the page
-  // works as it is, and says nothing.
-  function keepForOffline() {
-    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    try {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
-    } catch {
-      // refused at once
-    }
-  }
-
   function say(text) {
     message.textContent = text;
     message.hidden = false;
     fit();
   }
 
-  // The program has ended: the page says so, and offers a new run (or to
-  // try again, when it could not start).
-  function end(text, again = 'Play again') {
+  // The program has ended, or could not start: the page says so, and offers
+  // a new run, or to try again.
+  function end(text, button, does) {
     progress.hidden = true;
-    document.getElementById('again').textContent = again;
+    againButton.textContent = button;
+    againDoes = does;
     canvas.hidden = true;
     bar.hidden = true;
     root.classList.remove('playing');
@@ -173,33 +166,61 @@
     main.appendChild(message);
     document.getElementById('ended-text').textContent = text;
     ended.hidden = false;
-    document.getElementById('again').focus();
+    againButton.focus();
   }
   if (typeof WebAssembly !== 'object') {
     say('This browser cannot run Tulka: it has no WebAssembly.');
-    end('Tulka cannot start.');
+    end('Tulka cannot start.', 'Try again', 'reload');
     return;
   }
 
-  // The pack and the program arrive side by side, once; every run takes
-  // them from here. A pack that cannot be had is left out of the file
-  // system, and the game says what is missing.
+  // ---- The files: the program (tulka.js, tulka.wasm) and the pack, side by
+  // side. Every run takes them from here.
+
+  // A request that fails on the way, that the host answers with one of
+  // these or a 5xx, or whose file comes with another size than this
+  // build's is tried again after each of these pauses, then given up.
+  const TRY_AGAIN_STATUSES = [408, 429];
+  const TRY_AGAIN_AFTER_MS = [250, 1000];
+  class Refused extends Error {
+    constructor(status) {
+      super(`HTTP ${status}`);
+      this.status = status;
+    }
+  }
+  // Some browsers end a body cut short by the connection as if it were
+  // whole. `result`: what the page took of it.
+  class Unlike extends Error {
+    constructor(file, bytes, result) {
+      super(`it came with ${bytes} bytes, not the ${BYTES[file]} of this version`);
+      this.result = result;
+    }
+  }
+  // A network error is a TypeError; a program the browser cannot compile
+  // is not, and is not fetched again.
+  const passing = (error) => error instanceof TypeError || error instanceof Unlike ||
+    (error instanceof Refused && (error.status >= 500 || TRY_AGAIN_STATUSES.includes(error.status)));
+
   // How much of the files has come, while they come: the share of each
   // file's bytes, weighed by what the host sends of it (compressed, it says
-  // so in Content-Length).
-  const received = {};
-  const weights = {...BYTES};
+  // so in Content-Length). A file tried again counts from 0 again, and the
+  // bar waits until it passes what was shown.
+  const BYTES = VALUES.bytes;
+  let received = {};
+  let weights = {};
+  let shown = 0;
   function showProgress() {
     const whole = Object.values(weights).reduce((sum, bytes) => sum + bytes, 0);
     const come = Object.entries(received)
       .reduce((sum, [name, bytes]) => sum + weights[name] * Math.min(1, bytes / BYTES[name]), 0);
     if (whole === 0 || progress.hidden) return;
-    progress.value = come / whole;
-    status.textContent = `Loading Tulka… ${Math.floor(100 * come / whole)} %`;
+    shown = Math.max(shown, come / whole);
+    progress.value = shown;
+    status.textContent = `Loading Tulka… ${Math.floor(100 * shown)} %`;
   }
   // A response whose body is counted as it arrives.
   function counted(name, response) {
-    if (!response.ok || !response.body || !(name in BYTES)) return response;
+    if (!response.body || !(name in BYTES)) return response;
     received[name] = 0;
     weights[name] = Number(response.headers.get('Content-Length')) || BYTES[name];
     const reader = response.body.getReader();
@@ -219,35 +240,92 @@
     return new Response(body, {status: response.status, statusText: response.statusText, headers: response.headers});
   }
 
-  const pack = fetch(PACK)
-    .then((response) => counted(PACK, response))
-    .then((response) => (response.ok ? response.arrayBuffer() : Promise.reject(new Error(`HTTP ${response.status}`))))
-    .catch((error) => {
-      console.warn(`${PACK}: ${error.message}`);
-      return null;
-    });
-  const compiled = fetch(WASM).then((response) => {
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    response = counted(WASM, response);
-    // Compiled as it arrives, where the host serves it as WebAssembly;
-    // else once it is whole.
+  // A file, whole: `use(response)` resolves to what the page takes of it
+  // once all of it has come. Tried again as above.
+  async function download(file, use, init) {
+    for (let tries = 0; ; ++tries) {
+      let error;
+      try {
+        const response = await fetch(file, init);
+        if (!response.ok) throw new Refused(response.status);
+        delete received[file];
+        const result = await use(counted(file, response));
+        if (received[file] === BYTES[file]) return result;
+        error = new Unlike(file, received[file], result);
+      } catch (failure) {
+        // A program cut short does not compile: the cut is what went wrong.
+        const cut = received[file] < BYTES[file] && !passing(failure);
+        error = cut ? new Unlike(file, received[file]) : failure;
+      }
+      if (tries === TRY_AGAIN_AFTER_MS.length || !passing(error)) throw error;
+      await new Promise((resolve) => setTimeout(resolve, TRY_AGAIN_AFTER_MS[tries]));
+    }
+  }
+
+  // The program compiled as it arrives, where the host serves it as
+  // WebAssembly; else once it is whole.
+  function compile(response) {
     if (WebAssembly.compileStreaming && response.headers.get('Content-Type')?.startsWith('application/wasm')) {
       return WebAssembly.compileStreaming(response);
     }
     return response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes));
-  });
-  compiled.catch((error) => {
-    say(`The game's program, ${WASM}, could not be loaded: ${error.message}.`);
-    end('Tulka cannot start.', 'Try again');
-  });
+  }
+
+  // The game's factory, Tulka, from tulka.js's text, run as the page's own
+  // script.
+  function define(text) {
+    const script = document.createElement('script');
+    script.textContent = `${text}\n//# sourceURL=${new URL(SCRIPT, location.href)}`;
+    document.head.appendChild(script);
+    script.remove();
+    if (typeof Tulka !== 'function') throw new Error('it does not define the game');
+  }
+
+  // One load of the files: the pack's bytes (null where the host has none,
+  // and the game says what is missing); the program, compiled; and the
+  // factory, once tulka.js has run. A file that cannot be had is told, and
+  // the game cannot start. `init`: the requests' options.
+  let loads = 0;
+  function load(init = {}) {
+    const which = ++loads;
+    received = {};
+    weights = {...BYTES};
+    shown = 0;
+    progress.value = 0;
+    progress.hidden = false;
+    const cannotStart = (file, error) => {
+      if (which !== loads || !ended.hidden) return;
+      say(`The game's ${file === PACK ? 'pictures' : 'program'}, ${file}, could not be loaded: ${error.message}.`);
+      end('Tulka cannot start.', 'Try again', 'retry');
+    };
+    // A pack the host does not have, or has with another size, is the
+    // game's to tell of.
+    const pack = download(PACK, (response) => response.arrayBuffer(), init).catch((error) => {
+      if (error instanceof Unlike && error.result) return error.result;
+      if (error instanceof Refused && !passing(error)) {
+        console.warn(`${PACK}: ${error.message}`);
+        return null;
+      }
+      cannotStart(PACK, error);
+      throw error;
+    });
+    const factory = download(SCRIPT, (response) => response.text(), init).then(define);
+    const compiled = download(WASM, compile, init);
+    factory.catch((error) => cannotStart(SCRIPT, error));
+    compiled.catch((error) => cannotStart(WASM, error));
+    return {pack, factory, compiled};
+  }
+  let files = load();
 
   // One run of the program: a fresh instance of the compiled program, with
   // a fresh state, as a new process has on the desktop. It is made ready up
   // to main (instantiated, its files in place), and main is called by run():
   // after a quit the next one is made ready meanwhile, so that Play again
   // starts it at once.
-  function prepare() {
+  function prepare({pack, compiled}) {
     let ready;
+    // Whether the game told of a problem that stops it.
+    let told = false;
     const Module = {
       canvas,
       noInitialRun: true,
@@ -255,7 +333,7 @@
       // Frames shown so far, and when the first was (performance.now()).
       frames: 0,
       firstFrameAt: null,
-      // A program that could not be had is told of once, above.
+      // A program that could not be had is told of once, in load().
       instantiateWasm(imports, receive) {
         compiled.then((program) => WebAssembly.instantiate(program, imports)
           .then((instance) => receive(instance, program), (error) => Module.onAbort(error.message)), () => {});
@@ -268,7 +346,7 @@
             Module.FS_createDataFile('/', PACK, new Uint8Array(bytes), true, false, false);
           }
           Module.removeRunDependency(PACK);
-        });
+        }, () => {});
       }],
       // Told by the library after each copy of the screen to the canvas.
       allegroFrameShown() {
@@ -289,18 +367,31 @@
         showControls();
       },
       // The library's messages: a problem that stops the game.
-      allegroMessage: say,
+      allegroMessage(text) {
+        told = true;
+        say(text);
+      },
       // Once the program has given the browser a turn, the status it ends
       // with is not main's (Asyncify returns from main at the first turn):
-      // a problem the game told is what says it stopped.
+      // a problem the game told is what says it stopped. One told before
+      // the first frame is in the files (a missing or damaged pack): they
+      // are fetched anew to try again.
       onExit() {
-        const quit = message.hidden;
-        end(quit ? 'You have left Tulka.' : 'Tulka has stopped.');
-        if (quit) next = prepare();
+        if (!told) {
+          quit();
+        } else if (Module.frames === 0) {
+          end('Tulka cannot start.', 'Try again', 'retry');
+        } else {
+          end('Tulka has stopped.', 'Play again', 'reload');
+        }
       },
       onAbort(what) {
         say(`Tulka has stopped on an error: ${what}`);
-        end('Tulka has stopped.');
+        if (Module.frames === 0) {
+          end('Tulka cannot start.', 'Try again', 'retry');
+        } else {
+          end('Tulka has stopped.', 'Play again', 'reload');
+        }
       },
     };
     // What goes wrong is told through onAbort.
@@ -311,22 +402,31 @@
   }
   let next = null;
   function run() {
-    const ready = next || prepare();
+    const these = files;
+    const ready = next ?? these.factory.then(() => prepare(these));
     next = null;
     ready.then((Module) => {
       window.Module = Module;
       Module.callMain([]);
-    });
+    }, () => {});
   }
 
-  // A new run after the player quit; after a problem, the whole page again,
-  // which fetches the files anew.
-  document.getElementById('again').addEventListener('click', () => {
-    if (!message.hidden || typeof Tulka !== 'function') {
+  // The player quit: a new run is made ready.
+  function quit() {
+    end('You have left Tulka.', 'Play again', 'run');
+    next = prepare(files);
+  }
+
+  againButton.onclick = () => {
+    if (againDoes === 'reload') {
       location.reload();
       return;
     }
+    // Past every cache of the browser's, so that a host's files mended
+    // since are seen; the offline worker answers from what it has checked.
+    if (againDoes === 'retry') files = load({cache: 'reload'});
     ended.hidden = true;
+    message.hidden = true;
     canvas.hidden = false;
     bar.hidden = false;
     bar.appendChild(message);
@@ -337,14 +437,20 @@
     showControls();
     fit();
     run();
-  });
+  };
+  files.factory.then(run, () => {});
 
-  const program = document.createElement('script');
-  program.src = 'tulka.js';
-  program.addEventListener('load', run);
-  program.addEventListener('error', () => {
-    say('The game\'s program, tulka.js, could not be loaded.');
-    end('Tulka cannot start.', 'Try again');
-  });
-  document.body.appendChild(program);
+  // ---- Offline.
+
+  // The service worker (sw.js) keeps the site for playing offline. Where it
+  // cannot be had (no https, a sandboxed frame, storage refused) the page
+  // works as it is, and says nothing.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    try {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    } catch {
+      // refused at once
+    }
+  }
 })();

@@ -129,28 +129,102 @@ window.Module = {canvas: document.getElementById('canvas'), printed: [], ended: 
 // of its own above it.
 const guestPage = fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8')
   .replace('<body>', '<body>\n<p><input id="host-field" aria-label="The host\'s field"></p>');
+// The page with every value its progress bar takes kept in window.shares
+// (its value is its attribute), and the times it fetched each file in
+// window.fetched, from before its own script runs. A browser may take the
+// first request of a file from its preload, or make one of its own.
+const RECORDER = `<script>
+window.shares = [];
+new MutationObserver((changes) => {
+  for (const change of changes) {
+    if (change.target.id === 'progress' && !window.Module?.frames) window.shares.push(change.target.value);
+  }
+}).observe(document, {subtree: true, attributes: true, attributeFilter: ['value']});
+window.fetched = {};
+const fetchOfPage = window.fetch;
+window.fetch = function (input, init) {
+  const file = String(input.url ?? input).split('/').pop();
+  window.fetched[file] = (window.fetched[file] ?? 0) + 1;
+  return fetchOfPage.call(this, input, init);
+};
+</script>`;
+const recordingPage = fs.readFileSync(path.join(siteDir, 'index.html'), 'utf8')
+  .replace('<script src="page-values.js">', `${RECORDER}\n<script src="page-values.js">`);
+const HTML = 'text/html; charset=utf-8';
+
+// The site staged again after a change, as a build stages it: its values
+// for the page, then the worker's files and digests.
+const VALUES_TOOL = fileURLToPath(new URL('../../tools/web_values.mjs', import.meta.url));
+const stageWorker = (dir) => execFileSync('node', [VALUES_TOOL, 'worker', dir]);
+function stageSite(dir) {
+  execFileSync('node', [VALUES_TOOL, 'page', dir, String(WIDTH), String(HEIGHT)]);
+  stageWorker(dir);
+}
+// Folders made for the run, removed at its end.
+const scratch = [];
+// The site with the flat pack in place of the shipped one, staged as a
+// build of it would be: its values and digests are its own, so that the
+// offline worker keeps it.
+const flatSite = fs.mkdtempSync(path.join(os.tmpdir(), 'tulka-flat-site.'));
+scratch.push(flatSite);
+fs.cpSync(siteDir, flatSite, {recursive: true});
+fs.copyFileSync(flatPack, path.join(flatSite, 'Tulka.dat'));
+stageSite(flatSite);
+
+// The files the page fetches itself, before the first frame.
+const FETCHED = ['tulka.js', 'tulka.wasm', 'Tulka.dat'];
+// How a flaky host fails the first two requests of each file the page
+// fetches: a preload may take the first.
+const FLAKY = {
+  '503': {words: 'a 503 answer', answer: () => ({status: 503})},
+  'cut': {words: 'the connection cut half way through the file', answer: (file) => ({file, cut: 0.5})},
+};
+const FLAKY_FAILURES = 2;
+// Requests of hosts whose answers change, by their path: KIND/TOKEN/FILE.
+const requests = new Map();
+// KIND/TOKEN of the hosts whose pack has been mended.
+const mended = new Set();
 
 // The game's site, with the pack chosen by the first part of the path:
-// /flat/ the flat pack, /damaged/ that pack cut short, /missing/ none; / the
-// shipped one; /no-program/ has the flat pack and no tulka.wasm; /guest/ the
-// flat pack on a host's page. /programs/NAME.html runs a test program.
+// /flat/ the flat pack; / the shipped one; /guest/ the flat pack on a
+// host's page. Hosts that
+// fail, each under a token of the case's own (its browser, its row):
+// /damaged/TOKEN/ has that pack cut short, /missing/TOKEN/ none, each
+// until its host has mended it; /flaky/ROW.TOKEN/ fails the first two
+// requests of each file the page fetches as the row of FLAKY says; /down/TOKEN/
+// answers tulka.wasm with 503 for good, /gone/TOKEN/ with 404.
+// /programs/NAME.html runs a test program.
 function route(pathname) {
   const [, first, rest] = pathname.match(/^\/([^/]*)\/?(.*)$/);
   if (first === 'programs') {
     const name = path.basename(rest, '.html');
-    return rest.endsWith('.html') ? {body: programPage(name), type: 'text/html; charset=utf-8'}
+    return rest.endsWith('.html') ? {body: programPage(name), type: HTML}
       : {file: path.join(programDir, path.basename(rest))};
   }
-  if (!['flat', 'damaged', 'missing', 'no-program', 'guest'].includes(first)) return undefined;
-  if (first === 'guest' && (rest === '' || rest === 'index.html')) {
-    return {body: guestPage, type: 'text/html; charset=utf-8'};
+  const flat = (file) => ({file: path.join(flatSite, path.basename(file || 'index.html'))});
+  if (['damaged', 'missing', 'flaky', 'down', 'gone'].includes(first)) {
+    const [, token, file] = rest.match(/^([^/]*)\/?(.*)$/);
+    const key = `${first}/${token}/${file}`;
+    requests.set(key, (requests.get(key) ?? 0) + 1);
+    if (file === '' || file === 'index.html') return {body: recordingPage, type: HTML};
+    if (first === 'flaky' && FETCHED.includes(file) && requests.get(key) <= FLAKY_FAILURES) {
+      return FLAKY[token.split('.')[0]].answer(flat(file).file);
+    }
+    if (first === 'down' && file === 'tulka.wasm') return {status: 503};
+    if (first === 'gone' && file === 'tulka.wasm') return null;
+    if (file === 'Tulka.dat' && !mended.has(`${first}/${token}`)) {
+      // A damaged pack the browser may keep for an hour: Try again must
+      // ask past it.
+      return first === 'missing' ? null : first === 'damaged' ? {
+        body: flatBytes.subarray(0, DAMAGED_BYTES), type: 'application/octet-stream',
+        headers: {'Cache-Control': 'max-age=3600'},
+      } : flat(file);
+    }
+    return flat(file);
   }
-  if (first === 'no-program' && rest === 'tulka.wasm') return null;
-  if (rest === 'Tulka.dat') {
-    return first === 'missing' ? null : ['flat', 'no-program', 'guest'].includes(first) ? {file: flatPack}
-      : {body: flatBytes.subarray(0, DAMAGED_BYTES), type: 'application/octet-stream'};
-  }
-  return {file: path.join(siteDir, path.basename(rest || 'index.html'))};
+  if (!['flat', 'guest'].includes(first)) return undefined;
+  if (first === 'guest' && (rest === '' || rest === 'index.html')) return {body: guestPage, type: HTML};
+  return flat(rest);
 }
 const server = await serveSite(siteDir, {route});
 const origin = `http://127.0.0.1:${server.address().port}`;
@@ -502,9 +576,6 @@ const KEPT_FILES = ['Tulka.dat', 'icon-192.png', 'icon-512.png', 'icon-maskable-
 const WORKER_MS = 20000;
 // Each try opens the game again.
 const TAKEOVER_MS = 40000;
-const VALUES_TOOL = fileURLToPath(new URL('../../tools/web_values.mjs', import.meta.url));
-// A copy of the site staged again, as a new build is.
-const stageWorker = (dir) => execFileSync('node', [VALUES_TOOL, 'worker', dir]);
 
 const hexColour = (text) => (/^#[0-9a-f]{6}$/i.test(text) ? [1, 3, 5].map((at) => parseInt(text.slice(at, at + 2), 16))
   : null);
@@ -959,24 +1030,37 @@ const flows = [
         `of ${Math.round(afterAt - beforeAt)} ms), mines ${mines}`;
     }]],
   },
-  ...[['missing', /missing/i], ['damaged', /truncated|damaged/i]].map(([kind, words]) => ({
-    page: `${origin}/${kind}/`,
-    cases: [[`a ${kind} pack is told on the page, readably`, async (game) => {
-      const text = await waitFor('the message on the page', () => game.text('#message'), 20000);
-      check(text.includes('Tulka.dat') && words.test(text), `the message says: ${text}`);
-      const fits = await game.evaluate(() => {
-        const m = document.getElementById('message');
-        const r = m.getBoundingClientRect();
-        return m.scrollWidth <= m.clientWidth && r.left >= 0 && r.right <= innerWidth && r.top >= 0 &&
-          r.bottom <= innerHeight && parseFloat(getComputedStyle(m).fontSize) >= 12;
-      });
-      check(fits, 'the message is cut off or off the page');
-      const ended = await waitFor('the page saying the game stopped', () => game.text('#ended'), 5000);
-      check(/stopped/.test(ended), `the page says: ${ended}`);
-      await game.shot(`${kind}_pack`);
-      game.checkOriginAndErrors();
-      return `"${text.replace(/\s+/g, ' ').trim()}"`;
-    }]],
+  // A missing or damaged pack: the game's words for a web player, and Try
+  // again, past the browser's caches, once the host has it whole.
+  ...[['missing', /"Tulka\.dat" is missing/], ['damaged', /"Tulka\.dat" is truncated/]].map(([kind, words]) => ({
+    page: 'about:blank',
+    cases: [[`a ${kind} pack is told on the page as a web player can act on it; Try again plays once the host has it`,
+      async (game) => {
+        const token = game.browserName;
+        await game.page.goto(`${origin}/${kind}/${token}/`);
+        const text = await waitFor('the message on the page', () => game.text('#message'), 20000);
+        check(words.test(text) && /Try again/.test(text) && /whoever runs the site/.test(text),
+              `the message says: ${text}`);
+        check(!/folder|install/i.test(text), `the message speaks as the desktop's: ${text}`);
+        const fits = await game.evaluate(() => {
+          const m = document.getElementById('message');
+          const r = m.getBoundingClientRect();
+          return m.scrollWidth <= m.clientWidth && r.left >= 0 && r.right <= innerWidth && r.top >= 0 &&
+            r.bottom <= innerHeight && parseFloat(getComputedStyle(m).fontSize) >= 12;
+        });
+        check(fits, 'the message is cut off or off the page');
+        const ended = await waitFor('the page saying the game cannot start', () => game.text('#ended'), 5000);
+        check(/cannot start/.test(ended) && /Try again/.test(ended), `the page says: ${ended}`);
+        await game.shot(`${kind}_pack`);
+        game.checkOriginAndErrors();
+        mended.add(`${kind}/${token}`);
+        await game.page.click('#again');
+        await game.started();
+        await game.waitForPixel(TITLE_PROBE, FLAT.title, 'the title once the host has the pack');
+        check(await game.text('#message') === null && await game.text('#ended') === null,
+              'the page still tells the problem');
+        return `"${text.replace(/\s+/g, ' ').trim()}"; the title after Try again`;
+      }]],
   })),
   {
     page: `${origin}/flat/`,
@@ -1403,17 +1487,43 @@ const flows = [
     ],
   },
   // ---- Loading on a phone's link, and a load that fails.
-  {
-    page: `${origin}/no-program/`,
-    cases: [['a site whose program cannot be had says so, with a button to try again', async (game) => {
-      const text = await waitFor('the message on the page', () => game.text('#message'), 20000);
-      check(/tulka\.wasm/.test(text) && /404/.test(text), `the message says: ${text}`);
-      const ended = await waitFor('the page saying the game cannot start', () => game.text('#ended'), 5000);
-      check(/cannot start/.test(ended) && /Try again/.test(ended), `the page says: ${ended}`);
-      check(await game.evaluate(() => document.getElementById('progress').hidden), 'the progress bar stays');
-      return `"${text}"; "${ended.trim()}"`;
-    }]],
-  },
+  // A program the host does not have is asked for once; one it fails to
+  // send, three times (tried twice more); then the page says so.
+  ...[['gone', 'not on the host', 404, 1], ['down', 'that the host fails to send', 503, 3]]
+    .map(([kind, words, status, tries]) => ({
+      page: 'about:blank',
+      cases: [[`a program ${words} is asked for ${tries === 1 ? 'once' : `${tries} times`}, then told, with a button to ` +
+        'try again', async (game) => {
+        await game.page.goto(`${origin}/${kind}/${game.browserName}/`);
+        const text = await waitFor('the message on the page', () => game.text('#message'), 20000);
+        check(/tulka\.wasm/.test(text) && text.includes(`HTTP ${status}`), `the message says: ${text}`);
+        const ended = await waitFor('the page saying the game cannot start', () => game.text('#ended'), 5000);
+        check(/cannot start/.test(ended) && /Try again/.test(ended), `the page says: ${ended}`);
+        check(await game.evaluate(() => document.getElementById('progress').hidden), 'the progress bar stays');
+        const seen = await game.evaluate(() => window.fetched['tulka.wasm']);
+        check(seen === tries, `the page fetched tulka.wasm ${seen} times`);
+        return `"${text}"; "${ended.trim()}"; asked for ${seen} times`;
+      }]],
+    })),
+  // A host that fails the first two requests of each file the page
+  // fetches: each is fetched again, and the bar never goes back.
+  ...Object.entries(FLAKY).map(([row, {words}]) => ({
+    page: 'about:blank',
+    cases: [[`a host that fails each file's first two requests (${words}): the title shows, the bar never went back`,
+      async (game) => {
+        const token = `${row}.${game.browserName}`;
+        await game.page.goto(`${origin}/flaky/${token}/`);
+        await game.started();
+        await game.waitForPixel(TITLE_PROBE, FLAT.title, 'the title');
+        const shares = (await game.evaluate(() => window.shares)).map(Number);
+        check(shares.every((share, i) => i === 0 || share >= shares[i - 1]), `the bar went back: ${shares}`);
+        const fetched = await game.evaluate(() => window.fetched);
+        const tries = FETCHED.map((file) => `${file} ${fetched[file]}`);
+        check(FETCHED.every((file) => fetched[file] >= 2), `the page fetched ${tries.join(', ')}`);
+        check(await game.text('#message') === null, 'the page tells a problem');
+        return `fetched ${tries.join(', ')}; the bar at ${[...new Set(shares.map((x) => x.toFixed(2)))].join(', ')}`;
+      }]],
+  })),
   {
     page: `${origin}/`,
     cases: [['on a phone\'s link and CPU the page shows the files coming, then the title', async (game, {browser, figures}) => {
@@ -1670,7 +1780,7 @@ try {
 } finally {
   server.close();
   host.close();
-  for (const dir of profiles) fs.rmSync(dir, {recursive: true, force: true});
+  for (const dir of [...profiles, ...scratch]) fs.rmSync(dir, {recursive: true, force: true});
 }
 const sum = (count) => results.reduce((total, counts) => total + counts[count], 0);
 const [passed, failed, skipped] = ['passed', 'failed', 'skipped'].map(sum);
