@@ -40,6 +40,14 @@
   // program kept, 'retry' fetches the files anew and starts, 'reload' loads
   // the page again.
   let againDoes = 'run';
+  // A fault of the page's own script, told from now on as below (index.html
+  // tells one that comes before). Once the page has said how the program
+  // ended (an abort throws after it is told), what follows adds nothing.
+  window.tulkaFault = (text) => {
+    if (!ended.hidden) return;
+    say(text);
+    if (!started) end('Tulka cannot start.', 'Try again', 'reload');
+  };
   if (!VALUES) {
     say('The page\'s values, page-values.js, could not be loaded.');
     end('Tulka cannot start.', 'Try again', 'reload');

@@ -184,6 +184,11 @@ const FLAKY_FAILURES = 2;
 const requests = new Map();
 // KIND/TOKEN of the hosts whose pack has been mended.
 const mended = new Set();
+// What each fault of the page's own script is: page.js changed so.
+const FAULTS = {
+  thrown: {words: 'an error thrown as it starts', change: (js) => `throw new Error('a fault of the page');\n${js}`},
+  unparsable: {words: 'a script the browser cannot parse', change: (js) => `${js}\n}{`},
+};
 
 // The game's site, with the pack chosen by the first part of the path:
 // /flat/ the flat pack; / the shipped one; /guest/ the flat pack on a
@@ -192,8 +197,9 @@ const mended = new Set();
 // /damaged/TOKEN/ has that pack cut short, /missing/TOKEN/ none, each
 // until its host has mended it; /flaky/ROW.TOKEN/ fails the first two
 // requests of each file the page fetches as the row of FLAKY says; /down/TOKEN/
-// answers tulka.wasm with 503 for good, /gone/TOKEN/ with 404.
-// /programs/NAME.html runs a test program.
+// answers tulka.wasm with 503 for good, /gone/TOKEN/ with 404. /fault/NAME/
+// has the fault NAME of FAULTS in page.js. /programs/NAME.html runs a test
+// program.
 function route(pathname) {
   const [, first, rest] = pathname.match(/^\/([^/]*)\/?(.*)$/);
   if (first === 'programs') {
@@ -219,6 +225,14 @@ function route(pathname) {
         body: flatBytes.subarray(0, DAMAGED_BYTES), type: 'application/octet-stream',
         headers: {'Cache-Control': 'max-age=3600'},
       } : flat(file);
+    }
+    return flat(file);
+  }
+  if (first === 'fault') {
+    const [, name, file] = rest.match(/^([^/]*)\/?(.*)$/);
+    if (file === 'page.js') {
+      return {body: FAULTS[name].change(fs.readFileSync(path.join(flatSite, 'page.js'), 'utf8')),
+              type: 'text/javascript; charset=utf-8'};
     }
     return flat(file);
   }
@@ -1523,6 +1537,18 @@ const flows = [
         check(await game.text('#message') === null, 'the page tells a problem');
         return `fetched ${tries.join(', ')}; the bar at ${[...new Set(shares.map((x) => x.toFixed(2)))].join(', ')}`;
       }]],
+  })),
+  // A fault of the page's own script is told on the page.
+  ...Object.entries(FAULTS).map(([name, {words}]) => ({
+    page: `${origin}/fault/${name}/`,
+    cases: [[`${words} in page.js is told on the page, which cannot start, with a button to try again`, async (game) => {
+      const text = await waitFor('the message on the page', () => game.text('#message'), 20000);
+      check(/error in its script/.test(text) && /page\.js/.test(text), `the message says: ${text}`);
+      const ended = await waitFor('the page saying the game cannot start', () => game.text('#ended'), 5000);
+      check(/cannot start/.test(ended) && /Try again/.test(ended), `the page says: ${ended}`);
+      check(await game.text('#bar') === null, 'the page still says it loads');
+      return `"${text}"`;
+    }]],
   })),
   {
     page: `${origin}/`,
