@@ -17,6 +17,9 @@
     touch: 'Tap a marcher to destroy it. Tap with a second finger while the first is down: a burst there, ' +
       'once the charge is above 10. End game ends the game; then tap a box to play again or quit.',
   };
+  // Said on the game-over screen of a page that has stayed open while a new
+  // version came (below).
+  const NEW_VERSION = 'A new version of Tulka is ready: quit, then Play again, to play it.';
   // The canvas is shown at a whole number of device pixels for each of the
   // game's wherever that fills at least this share of the room; below it,
   // at the largest size that fits, scaled nearest-neighbour.
@@ -117,7 +120,9 @@
   let started = false;
   function showControls() {
     endGame.classList.toggle('absent', !(touch && screen === 'play'));
-    if (started) status.textContent = touch ? HELP.touch : HELP.mouse;
+    if (started) {
+      status.textContent = newVersion && screen === 'game_over' ? NEW_VERSION : touch ? HELP.touch : HELP.mouse;
+    }
   }
   window.addEventListener('pointerdown', (e) => {
     if (e.pointerType === 'touch' && !touch) {
@@ -373,6 +378,7 @@
       gameScreen(name) {
         screen = name;
         showControls();
+        if (name === 'game_over') lookForNewVersion();
       },
       // The library's messages: a problem that stops the game.
       allegroMessage(text) {
@@ -419,10 +425,13 @@
     }, () => {});
   }
 
-  // The player quit: a new run is made ready.
+  // The player quit: a new run is made ready, unless a new version has come
+  // meanwhile, which Play again loads.
   function quit() {
     end('You have left Tulka.', 'Play again', 'run');
-    next = prepare(files);
+    showNewVersion();
+    if (againDoes === 'run') next = prepare(files);
+    lookForNewVersion();
   }
 
   againButton.onclick = () => {
@@ -448,17 +457,50 @@
   };
   files.factory.then(run, () => {});
 
-  // ---- Offline.
+  // ---- Offline, and a new version.
 
   // The service worker (sw.js) keeps the site for playing offline. Where it
   // cannot be had (no https, a sandboxed frame, storage refused) the page
-  // works as it is, and says nothing.
+  // works as it is, and says nothing. The worker and the script it imports
+  // are asked of the host itself each time, not of the browser's cache.
+  const worker = 'serviceWorker' in navigator && window.isSecureContext;
   function keepForOffline() {
-    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    if (!worker) return;
     try {
-      navigator.serviceWorker.register('sw.js').catch(() => {});
+      navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'}).catch(() => {});
     } catch {
       // refused at once
     }
+  }
+
+  // A page that stays open (an installed app, a pinned tab) asks the host
+  // for a new version now and then, on its game-over and ended screens;
+  // once the new version's worker has its files whole, it says so here.
+  const LOOK_FOR_NEW_VERSION_MS = 60 * 1000;
+  let lookedAt = -Infinity;
+  let newVersion = false;
+  function lookForNewVersion() {
+    if (!worker || performance.now() - lookedAt < LOOK_FOR_NEW_VERSION_MS) return;
+    lookedAt = performance.now();
+    navigator.serviceWorker.getRegistration().then((registration) => registration?.update()).catch(() => {});
+  }
+  function showNewVersion() {
+    if (!newVersion) return;
+    showControls();
+    if (!ended.hidden && againDoes === 'run') {
+      document.getElementById('ended-text').textContent = 'You have left Tulka. A new version is ready: Play again ' +
+        'plays it.';
+      againDoes = 'reload';
+      next = null;
+    }
+  }
+  if (worker) {
+    navigator.serviceWorker.addEventListener('message', (event) => {
+      if (event.data?.newVersion) {
+        newVersion = true;
+        showNewVersion();
+      }
+    });
+    navigator.serviceWorker.startMessages();
   }
 })();

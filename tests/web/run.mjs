@@ -307,6 +307,15 @@ class Game {
     page.on('request', (r) => this.requests.push(r.url()));
   }
 
+  // Another page of the game in the same context, as a second tab is.
+  async beside(url) {
+    const page = await this.context.newPage();
+    const game = new Game(this.context, page, this.browserName);
+    game.watch(page);
+    await page.goto(url);
+    return game;
+  }
+
   // The page closed, and the game opened again in a new one of the same
   // context, as a player does.
   async reopen(url) {
@@ -656,13 +665,14 @@ async function inPage(game, fn, ...args) {
   return value;
 }
 
-// The caches the page's origin holds, once its service worker is active.
+// The builds' caches the page's origin holds, once its service worker is
+// active (not the worker's note of which page is which build's).
 async function keptCaches(game) {
   await waitFor('the service worker to be active', () => inPage(game, async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     return registration?.active?.state === 'activated';
   }), WORKER_MS, 100);
-  return inPage(game, () => caches.keys());
+  return inPage(game, async () => (await caches.keys()).filter((name) => !name.endsWith(' pages')));
 }
 
 // The SHA-256 of each kept file, as the page gets it and as it is in a folder.
@@ -684,6 +694,30 @@ const controlled = (game) => game.evaluate(() => navigator.serviceWorker?.contro
 function stopServer(server) {
   server.close();
   server.closeAllConnections();
+}
+
+// A copy of the flat site on a server of its own, which a case may change
+// as a host's deploy does, and take down (`down`: every request cut, as
+// with no network) without harm to other cases. `route` as serveSite's.
+async function ownSite(route = () => undefined) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tulka-site.'));
+  fs.cpSync(flatSite, dir, {recursive: true});
+  const site = {dir, down: false};
+  site.server = await serveSite(dir, {route: (pathname, asked) => (site.down ? {drop: true} : route(pathname, asked))});
+  site.url = `http://127.0.0.1:${site.server.address().port}/`;
+  site.close = () => {
+    stopServer(site.server);
+    fs.rmSync(dir, {recursive: true, force: true});
+  };
+  return site;
+}
+
+// The next build in a folder: one comment more in page.js, staged again.
+// Resolves to the files' hashes.
+function nextBuild(dir) {
+  fs.appendFileSync(path.join(dir, 'page.js'), '// the next build\n');
+  stageWorker(dir);
+  return folderHashes(dir);
 }
 
 function checkNoErrors(game) {
@@ -1250,49 +1284,136 @@ const flows = [
   },
   {
     page: 'about:blank',
-    cases: [['a new build\'s files replace the kept ones whole, once no page of the old build is open', async (game) => {
-      const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tulka-site.'));
-      const own = await serveSite(copy);
-      const url = `http://127.0.0.1:${own.address().port}/`;
+    cases: [['a new build takes over at once: a page reloaded gets it whole; a page left open keeps its own, says a ' +
+      'new version is ready, and Play again after a quit loads it; the old cache goes with the old pages', async (game) => {
+      const site = await ownSite();
+      let other = null;
       try {
-        fs.cpSync(siteDir, copy, {recursive: true});
-        await game.page.goto(url);
+        await game.page.goto(site.url);
         await game.started();
         const [old, ...more] = await keptCaches(game);
         check(old && more.length === 0, `the origin holds the caches ${JSON.stringify([old, ...more])}`);
-        const oldFiles = folderHashes(copy);
-        // The next build: one comment more in page.js, staged again.
-        fs.appendFileSync(path.join(copy, 'page.js'), '// the next build\n');
-        stageWorker(copy);
-        const newFiles = folderHashes(copy);
-        // A page of the old build: the old files, all of them, while the new
-        // build's worker waits for the page to go.
-        await game.page.goto(url);
-        check(await controlled(game), 'the service worker does not answer for the page');
-        const during = await pageHashes(game);
-        check(JSON.stringify(during) === JSON.stringify(oldFiles), `the old build's page gets ${during.join(', ')}`);
-        await inPage(game, async () => (await navigator.serviceWorker.getRegistration()).update());
-        await waitFor('the new build\'s worker to wait', () => inPage(game, async () =>
-          (await navigator.serviceWorker.getRegistration()).waiting !== null), WORKER_MS, 100);
-        // Closed and opened again, until the new build's worker has taken over.
-        const kept = await waitFor('the new build\'s worker to take over', async () => {
-          await game.reopen(url);
-          const now = await keptCaches(game);
+        const oldFiles = folderHashes(site.dir);
+        other = await game.beside(site.url);
+        await other.started();
+        const newFiles = nextBuild(site.dir);
+        // The page left open asks for a new version on its game-over screen.
+        await game.page.bringToFront();
+        await game.play();
+        await game.page.keyboard.press('Escape');
+        await game.waitForPixel(GAME_OVER_PROBE, FLAT.game_over, 'the game-over screen');
+        const said = await waitFor('the page saying a new version is ready', async () => {
+          const line = await game.text('#status');
+          return /new version/.test(line ?? '') && line;
+        }, WORKER_MS, 100);
+        // The other page, reloaded: the new build, whole.
+        await other.page.goto(site.url);
+        await other.started();
+        const reloaded = await pageHashes(other);
+        check(JSON.stringify(reloaded) === JSON.stringify(newFiles), `the reloaded page gets ${reloaded.join(', ')}`);
+        // The page left open: still its own build's files, all of them.
+        const kept = await pageHashes(game);
+        check(JSON.stringify(kept) === JSON.stringify(oldFiles), `the page left open gets ${kept.join(', ')}`);
+        await game.page.keyboard.press('KeyQ');
+        const ended = await waitFor('the ended page saying a new version is ready', async () => {
+          const line = await game.text('#ended');
+          return /new version/.test(line ?? '') && line;
+        }, 5000);
+        await game.page.click('#again');
+        await waitFor('the page loaded again', async () => (await game.frames()) > 0 &&
+          JSON.stringify(await pageHashes(game)) === JSON.stringify(newFiles), WORKER_MS, 100);
+        // The old build's cache goes once no page of it is open.
+        const left = await waitFor('the old build\'s cache to go', async () => {
+          await other.page.goto(site.url);
+          const now = await keptCaches(other);
           return {ok: now.length === 1 && now[0] !== old ? now : false, why: `the caches are ${JSON.stringify(now)}`};
         }, TAKEOVER_MS, 100);
-        const after = await pageHashes(game);
-        check(JSON.stringify(after) === JSON.stringify(newFiles), `the new build's page gets ${after.join(', ')}`);
         const files = await inPage(game, async (name) => (await (await caches.open(name)).keys())
-          .map((request) => new URL(request.url).pathname.slice(1)).sort(), kept.ok[0]);
+          .map((request) => new URL(request.url).pathname.slice(1)).sort(), left.ok[0]);
         check(JSON.stringify(files) === JSON.stringify(KEPT_FILES), `the new cache holds ${files.join(', ')}`);
-        await game.started();
         checkNoErrors(game);
-        return `the cache ${old} gave way to ${kept.ok[0]}`;
+        return `"${said}" on the game-over screen; "${ended.trim()}"; the cache ${old} gave way to ${left.ok[0]}`;
       } finally {
-        stopServer(own);
-        fs.rmSync(copy, {recursive: true, force: true});
+        await other?.page.close();
+        site.close();
       }
     }]],
+  },
+  {
+    page: 'about:blank',
+    cases: [['a host half way through a deploy (the new worker, an old file): the old build stays, whole and offline, ' +
+      'until the host is whole', async (game) => {
+      const site = await ownSite();
+      const next = fs.mkdtempSync(path.join(os.tmpdir(), 'tulka-next.'));
+      try {
+        await game.page.goto(site.url);
+        await game.started();
+        const [old] = await keptCaches(game);
+        const oldFiles = folderHashes(site.dir);
+        // The next build, of which the host has the worker and not page.js.
+        fs.cpSync(site.dir, next, {recursive: true});
+        const newFiles = nextBuild(next);
+        for (const file of ['sw.js', 'sw-files.js']) fs.copyFileSync(path.join(next, file), path.join(site.dir, file));
+        // The host asked for a new version: what became of the worker it
+        // found, activated or given up (redundant).
+        const update = () => inPage(game, async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          const found = new Promise((resolve) => registration.addEventListener('updatefound',
+                                                                               () => resolve(registration.installing),
+                                                                               {once: true}));
+          await registration.update();
+          const worker = await found;
+          const settled = () => ['activated', 'redundant'].includes(worker.state);
+          if (!settled()) await new Promise((done) => worker.addEventListener('statechange', () => settled() && done()));
+          return worker.state;
+        });
+        const halfWay = await update();
+        check(halfWay === 'redundant', `the new build's worker, the host half way, is ${halfWay}`);
+        // Offline, the old build plays, all its files its own.
+        site.down = true;
+        await game.page.goto(site.url);
+        await game.started();
+        const offline = await pageHashes(game);
+        check(JSON.stringify(offline) === JSON.stringify(oldFiles), `offline the page gets ${offline.join(', ')}`);
+        await game.play();
+        // The host whole: the new build takes over.
+        site.down = false;
+        fs.copyFileSync(path.join(next, 'page.js'), path.join(site.dir, 'page.js'));
+        const whole = await update();
+        check(whole === 'activated', `the new build's worker, the host whole, is ${whole}`);
+        await game.page.goto(site.url);
+        await game.started();
+        const after = await pageHashes(game);
+        check(JSON.stringify(after) === JSON.stringify(newFiles), `the new build's page gets ${after.join(', ')}`);
+        checkNoErrors(game);
+        return `the cache ${old} stayed while the host was half way; then the new build took over`;
+      } finally {
+        site.close();
+        fs.rmSync(next, {recursive: true, force: true});
+      }
+    }]],
+  },
+  {
+    page: 'about:blank',
+    cases: [['a host that redirects index.html to its folder: after one visit, offline, a reload shows the title',
+      async (game) => {
+        const site = await ownSite((pathname, asked) => (asked.endsWith('/index.html') ? {redirect: './'} : undefined));
+        try {
+          await game.page.goto(site.url);
+          await game.started();
+          await keptCaches(game);
+          site.down = true;
+          for (const url of [site.url, `${site.url}index.html`]) {
+            await game.page.goto(url);
+            await game.started();
+            await game.waitForPixel(TITLE_PROBE, FLAT.title, `the title offline at ${url}`);
+          }
+          checkNoErrors(game);
+          return 'the title offline, at the folder and at its index.html';
+        } finally {
+          site.close();
+        }
+      }]],
   },
   // ---- Touch: the same game played by fingers on a phone's screen.
   {
