@@ -5,15 +5,18 @@
 //
 //   node tools/web_values.mjs page SITE_DIR WIDTH HEIGHT
 //     page-values.js, which index.html loads in its head: the game's window
-//     (WIDTH x HEIGHT, as the native tool window_size prints it) and the
+//     (WIDTH x HEIGHT, as the native tool window_size prints it), the
 //     bytes of the files the first frame waits for, whose share come the
-//     page shows while they load.
+//     page shows while they load, and the build's name, which the page
+//     tells the service worker.
 //   node tools/web_values.mjs worker SITE_DIR
 //     sw-files.js, which sw.js imports: each file the service worker keeps
 //     for playing offline (every file of the site but the worker's own and
 //     the text for people) with its SHA-256 as the fetch's integrity, and
-//     the build's name, a hash of them all. Browsers look for a new worker
-//     in its bytes and its imports' bytes, so a new build is a new worker.
+//     the build's name. Browsers look for a new worker in its bytes and its
+//     imports' bytes, so a new build is a new worker.
+// The build's name is a hash of the kept files' names and digests, all but
+// page-values.js's own, which holds it; the rest decide what that holds.
 //   node tools/web_values.mjs check SITE_DIR
 //     says which files of the site differ from what the two scripts hold,
 //     and fails if any does.
@@ -42,17 +45,24 @@ export function keptFiles(site) {
     .map((entry) => entry.name).sort();
 }
 
+function digestsOf(site, files) {
+  return Object.fromEntries(files.map((file) => [file, `sha256-${sha256(read(site, file)).digest('base64')}`]));
+}
+
+function buildOf(site) {
+  const digests = digestsOf(site, keptFiles(site).filter((file) => file !== PAGE_VALUES));
+  return sha256(Object.entries(digests).map(([file, digest]) => `${digest} ${file}\n`).join(''))
+    .digest('hex').slice(0, BUILD_HASH_CHARS);
+}
+
 export function pageValues(site, width, height) {
   return {window: {width, height},
-          bytes: Object.fromEntries(FIRST_FRAME_FILES.map((file) => [file, fs.statSync(path.join(site, file)).size]))};
+          bytes: Object.fromEntries(FIRST_FRAME_FILES.map((file) => [file, fs.statSync(path.join(site, file)).size])),
+          build: buildOf(site)};
 }
 
 export function workerFiles(site) {
-  const digests = Object.fromEntries(keptFiles(site)
-    .map((file) => [file, `sha256-${sha256(read(site, file)).digest('base64')}`]));
-  const build = sha256(Object.entries(digests).map(([file, digest]) => `${digest} ${file}\n`).join(''))
-    .digest('hex').slice(0, BUILD_HASH_CHARS);
-  return {build, digests};
+  return {build: buildOf(site), digests: digestsOf(site, keptFiles(site))};
 }
 
 const script = (what, name, value) => `// ${what}, written by tools/web_values.mjs as the site was staged.\n` +
@@ -83,7 +93,11 @@ export function differences(site) {
         kept.digests[file] ?? 'nothing'}`);
     }
   }
-  if (wrong.length === 0 && kept.build !== files.build) wrong.push(`the build is ${files.build}, not ${kept.build}`);
+  if (wrong.length === 0) {
+    for (const [file, build] of [[PAGE_VALUES, values.build], [WORKER_FILES, kept.build]]) {
+      if (build !== files.build) wrong.push(`the build is ${files.build}, ${file} says ${build}`);
+    }
+  }
   return wrong;
 }
 

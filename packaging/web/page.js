@@ -495,6 +495,11 @@
     }
   }
   if (worker) {
+    // The worker learns which build this page is: as it starts, and when a
+    // worker takes it over.
+    const tellBuild = () => navigator.serviceWorker.controller?.postMessage({pageBuild: VALUES.build});
+    tellBuild();
+    navigator.serviceWorker.addEventListener('controllerchange', tellBuild);
     navigator.serviceWorker.addEventListener('message', (event) => {
       if (event.data?.newVersion) {
         newVersion = true;

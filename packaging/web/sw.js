@@ -8,8 +8,9 @@
 // whole until the host is. Once its files are whole a new build's worker
 // takes over at once, so that the next page opened gets it; a page already
 // open keeps getting the files of the build it was loaded from (the worker
-// notes which build each page is), is told that a new version is ready,
-// and an old build's cache goes once no page uses it.
+// notes which build each page is, as it loads or as the page tells it), is
+// told that a new version is ready, and an old build's cache goes once no
+// page uses it.
 'use strict';
 // The build's files and their digests, and the build's name: written as the
 // site is staged (tools/web_values.mjs). A browser finds a new worker by the
@@ -27,6 +28,7 @@ const CACHE = OURS + BUILD;
 const PAGES = `${OURS}pages`;
 const pageKey = (id) => `${SCOPE}?page=${encodeURIComponent(id)}`;
 const pageOf = (key) => new URL(key.url).searchParams.get('page');
+const note = async (id, build) => (await caches.open(PAGES)).put(pageKey(id), new Response(build));
 
 // A response as the plain answer it led to: one that came through a
 // redirect cannot answer a navigation.
@@ -36,11 +38,16 @@ function plain(response) {
                                       headers: response.headers});
 }
 
-// Whether a cache holds every file of this build.
+// Whether a cache holds every file of this build, each with its digest.
 async function whole(name) {
   if (!await caches.has(name)) return false;
   const cache = await caches.open(name);
-  const kept = await Promise.all(Object.keys(DIGESTS).map((file) => cache.match(file, {ignoreVary: true})));
+  const base64 = (buffer) => btoa(String.fromCharCode(...new Uint8Array(buffer)));
+  const kept = await Promise.all(Object.entries(DIGESTS).map(async ([file, integrity]) => {
+    const response = await cache.match(file, {ignoreVary: true});
+    return response && `sha256-${base64(await crypto.subtle.digest('SHA-256', await response.arrayBuffer()))}` ===
+      integrity;
+  }));
   return kept.every(Boolean);
 }
 
@@ -66,17 +73,22 @@ self.addEventListener('install', (event) => {
   event.waitUntil(keepFiles().then(() => self.skipWaiting()));
 });
 
-// The build a page was loaded from. A page this worker never saw load (it
-// came before any worker of the site, or a browser that does not say which
-// page a navigation makes) is taken for this build's from now on.
+// The build a page was loaded from, or null for one that came before any
+// worker of the site and has not said yet.
 async function buildOf(id) {
-  if (!id) return BUILD;
-  const pages = await caches.open(PAGES);
-  const record = await pages.match(pageKey(id));
-  if (record) return record.text();
-  await pages.put(pageKey(id), new Response(BUILD));
-  return BUILD;
+  const record = id ? await caches.match(pageKey(id), {cacheName: PAGES}) : undefined;
+  return record ? record.text() : null;
 }
+
+// A page says which build it was loaded from (page.js, TULKA_PAGE_VALUES):
+// as it starts, and when a worker takes it over.
+self.addEventListener('message', (event) => {
+  const build = event.data?.pageBuild;
+  if (typeof build !== 'string' || !event.source?.id) return;
+  event.waitUntil(note(event.source.id, build).then(() => {
+    if (build !== BUILD) event.source.postMessage({newVersion: true});
+  }));
+});
 
 // Forgets the pages that are gone, and deletes the caches of the builds
 // that only they used. `everything`: also every other cache of ours that no
@@ -108,11 +120,16 @@ self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     await self.clients.claim();
     for (const client of await self.clients.matchAll({includeUncontrolled: true, type: 'window'})) {
-      if (await buildOf(client.id) !== BUILD) client.postMessage({newVersion: true});
+      const build = await buildOf(client.id);
+      if (build !== null && build !== BUILD) client.postMessage({newVersion: true});
     }
     await sweep(true);
   })());
 });
+
+// A build's copy of a file: one answer a file, whatever headers the host
+// varies on.
+const kept = (file, build) => caches.match(file, {cacheName: OURS + build, ignoreVary: true});
 
 self.addEventListener('fetch', (event) => {
   const {request} = event;
@@ -125,14 +142,13 @@ self.addEventListener('fetch', (event) => {
   const navigation = request.mode === 'navigate';
   // A new page is this build's, noted before it asks for any file; and a
   // page closed since may free a cache.
-  const noted = navigation && event.resultingClientId
-    ? caches.open(PAGES).then((pages) => pages.put(pageKey(event.resultingClientId), new Response(BUILD)))
-    : Promise.resolve();
+  const noted = navigation && event.resultingClientId ? note(event.resultingClientId, BUILD) : Promise.resolve();
   if (navigation) event.waitUntil(noted.then(() => sweep(false)));
   event.respondWith((async () => {
     const build = navigation ? await noted.then(() => BUILD) : await buildOf(event.clientId);
-    // One answer a file: whatever headers the host varies on.
-    const kept = await caches.match(file, {cacheName: OURS + build, ignoreVary: true});
-    return kept ?? fetch(request);
+    // A page of no known build came from the host: it goes on so, and
+    // takes this build's files only where the host cannot be reached.
+    if (build === null) return fetch(request).catch(async (error) => (await kept(file, BUILD)) ?? Promise.reject(error));
+    return (await kept(file, build)) ?? fetch(request);
   })());
 });

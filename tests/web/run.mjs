@@ -155,10 +155,9 @@ const HTML = 'text/html; charset=utf-8';
 // The site staged again after a change, as a build stages it: its values
 // for the page, then the worker's files and digests.
 const VALUES_TOOL = fileURLToPath(new URL('../../tools/web_values.mjs', import.meta.url));
-const stageWorker = (dir) => execFileSync('node', [VALUES_TOOL, 'worker', dir]);
 function stageSite(dir) {
   execFileSync('node', [VALUES_TOOL, 'page', dir, String(WIDTH), String(HEIGHT)]);
-  stageWorker(dir);
+  execFileSync('node', [VALUES_TOOL, 'worker', dir]);
 }
 // Folders made for the run, removed at its end.
 const scratch = [];
@@ -716,7 +715,7 @@ async function ownSite(route = () => undefined) {
 // Resolves to the files' hashes.
 function nextBuild(dir) {
   fs.appendFileSync(path.join(dir, 'page.js'), '// the next build\n');
-  stageWorker(dir);
+  stageSite(dir);
   return folderHashes(dir);
 }
 
@@ -1350,7 +1349,7 @@ const flows = [
         await game.started();
         const [old] = await keptCaches(game);
         const oldFiles = folderHashes(site.dir);
-        // The next build, of which the host has the worker and not page.js.
+        // The next build, of which the host has the worker and not the rest.
         fs.cpSync(site.dir, next, {recursive: true});
         const newFiles = nextBuild(next);
         for (const file of ['sw.js', 'sw-files.js']) fs.copyFileSync(path.join(next, file), path.join(site.dir, file));
@@ -1378,7 +1377,7 @@ const flows = [
         await game.play();
         // The host whole: the new build takes over.
         site.down = false;
-        fs.copyFileSync(path.join(next, 'page.js'), path.join(site.dir, 'page.js'));
+        fs.cpSync(next, site.dir, {recursive: true});
         const whole = await update();
         check(whole === 'activated', `the new build's worker, the host whole, is ${whole}`);
         await game.page.goto(site.url);

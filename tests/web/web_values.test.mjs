@@ -51,13 +51,13 @@ function set(site, file) {
   return JSON.parse(JSON.stringify(Object.values(self)[0]));
 }
 
-test('the scripts hold the window, the sizes, and each kept file\'s digest', (t) => {
+test('the scripts hold the window, the sizes, each kept file\'s digest, and one build\'s name', (t) => {
   const site = stage(496, 540);
   t.after(() => fs.rmSync(site, {recursive: true}));
   const page = set(site, 'page-values.js');
-  assert.deepEqual(page, {window: {width: 496, height: 540},
-                          bytes: {'tulka.js': SITE['tulka.js'].length, 'tulka.wasm': 8, 'Tulka.dat': 3000}});
   const {build, digests} = set(site, 'sw-files.js');
+  assert.deepEqual(page, {window: {width: 496, height: 540},
+                          bytes: {'tulka.js': SITE['tulka.js'].length, 'tulka.wasm': 8, 'Tulka.dat': 3000}, build});
   assert.deepEqual(Object.keys(digests).sort(), KEPT);
   for (const file of KEPT) {
     const digest = crypto.createHash('sha256').update(fs.readFileSync(path.join(site, file))).digest('base64');
