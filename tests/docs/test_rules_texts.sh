@@ -13,6 +13,7 @@ ESC_ENDS='Esc'
 # The same in the capitals of the pictures' words, for each input.
 PICTURE_BURST_NEEDS='ONCE THE CHARGE PASSES 10'
 PICTURE_ESC_ENDS='ESC ENDS THE GAME'
+PICTURE_END_GAME_ENDS='END GAME, BELOW, ENDS THE GAME'
 # What no text may say, in small letters or capitals: a burst's shot is
 # spent by its first kill, and a burst needs more than 10.
 WRONG='every marcher (they|it) touch|charge (is|reaches) (at least )?10[^0-9]|10 or more'
@@ -26,6 +27,7 @@ TEXTS=(
   "packaging/web/README.txt|$BURST_NEEDS|$SHOT_IS_SPENT|$ESC_ENDS"
   "packaging/web/page.js|$BURST_NEEDS|$ESC_ENDS"
   "assets/pictures/words_mouse.txt|$PICTURE_BURST_NEEDS|$PICTURE_ESC_ENDS"
+  "assets/pictures/words_touch.txt|$PICTURE_BURST_NEEDS|$PICTURE_END_GAME_ENDS"
 )
 
 failed=0
