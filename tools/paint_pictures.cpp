@@ -1,10 +1,12 @@
 // Paints the ten pictures of the asset pack as 24-bit BMP files, for `dat` to
-// pack. Usage: paint_pictures SOURCE_DIR PACK_LIST OUTPUT_DIR
+// pack. Usage: paint_pictures SOURCE_DIR PACK_LIST OUTPUT_DIR INPUT
 // The sprites come from the text pixel maps in SOURCE_DIR (assets/pictures);
-// the large pictures are painted here. Each is written under its entry's
-// name in PACK_LIST (assets/pack.txt), in lower case with ".bmp", where the
-// build packs it. Runs without a display,
-// and the same sources always give the same files.
+// the large pictures are painted here. The title and the game-over picture
+// name the player's INPUT in its words, from SOURCE_DIR/words_INPUT.txt
+// (mouse, or touch); all else is the same for every input. Each picture is
+// written under its entry's name in PACK_LIST (assets/pack.txt), in lower
+// case with ".bmp", where the build packs it. Runs without a display, and
+// the same sources always give the same files.
 //
 // The look: a night raid over a quiet valley. Marchers are small bright
 // figures drifting down under striped canopies against a deep blue sky,
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "picture_words.h"
 #include "pixel_art.h"
 #include "play/game.h"
 #include "play/records.h"
@@ -486,7 +489,54 @@ void paint_field(BITMAP* b) {
   hills(b, scene.ground, scene.cottage_x);
 }
 
-void paint_title(BITMAP* b, BITMAP* sheet, BITMAP* overlay) {
+// A line of words that must fit its place: a longer one would run over the
+// edge of its plate or of the picture, so the painting stops.
+void fitted_text(BITMAP* b, const std::string& text, int x, int y, int right, const LetterStyle& style) {
+  if (x + text_width(text, style.scale) - 1 > right) {
+    std::fprintf(stderr, "paint_pictures: \"%s\" is %d pixels too wide for its place\n", text.c_str(),
+                 x + text_width(text, style.scale) - 1 - right);
+    std::exit(1);
+  }
+  draw_text(b, art, text, x, y, style);
+}
+
+void fitted_text_centred(BITMAP* b, const std::string& text, int centre_x, int y, int left, int right,
+                         const LetterStyle& style) {
+  const int x = centre_x - text_width(text, style.scale) / 2;
+  if (x < left) {
+    std::fprintf(stderr, "paint_pictures: \"%s\" is too wide for its place\n", text.c_str());
+    std::exit(1);
+  }
+  fitted_text(b, text, x, y, right, style);
+}
+
+// The title's how-to-play plate, and the places of its entries' icons and
+// words. Each icon is centred on its column, whatever its width: the first
+// two on the mouse's, the last on the Esc key's. Icons and lines keep a
+// margin from the plate's edges, and the icons a gap from the lines.
+constexpr int HOW_TO_TOP = 178;
+constexpr Box HOW_TO_PLATE{16, HOW_TO_TOP, FIELD_SIZE - 17, HOW_TO_TOP + 196};
+constexpr int HOW_TO_MARGIN = 10;
+constexpr int ICON_CENTRE_X = 39;
+constexpr int KEY_CENTRE_X = 41;
+constexpr int ICON_GAP = 4;
+constexpr int HOW_TO_TEXT_X = 62;
+constexpr int HOW_TO_RIGHT = HOW_TO_PLATE.x1 - HOW_TO_MARGIN;
+// The line at the foot of the title stays as wide as the plate at most.
+constexpr int START_MARGIN = HOW_TO_PLATE.x0;
+
+void icon(BITMAP* b, const std::string& name, int centre_x, int y) {
+  const PixelMap& map = art_map(art, name);
+  const int x = centre_x - map.w / 2;
+  if (x < HOW_TO_PLATE.x0 + HOW_TO_MARGIN || x + map.w > HOW_TO_TEXT_X - ICON_GAP) {
+    std::fprintf(stderr, "paint_pictures: the icon %s, %d pixels wide, is too wide for its place\n", name.c_str(),
+                 map.w);
+    std::exit(1);
+  }
+  draw_map(b, art, map, x, y);
+}
+
+void paint_title(BITMAP* b, BITMAP* sheet, BITMAP* overlay, const InputWords& words) {
   const Box version{VERSION_X - 4, VERSION_Y - 4, VERSION_X + VERSION_W + 4, VERSION_Y + VERSION_H + 4};
   night(b, NightScene{0x71e1u, 200, 420, 44, 16, PICTURE_ROWS - 70, 372, version});
   cloud(b, 330, 136, 100);
@@ -494,30 +544,28 @@ void paint_title(BITMAP* b, BITMAP* sheet, BITMAP* overlay) {
   draw_text_centred(b, art, "THE NIGHT RAID", FIELD_SIZE / 2, 116, line_style(ICE));
 
   // How to play.
-  constexpr int TOP = 178;
-  plate(b, 16, TOP, FIELD_SIZE - 17, TOP + 196);
+  constexpr int TOP = HOW_TO_TOP;
+  plate(b, HOW_TO_PLATE.x0, HOW_TO_PLATE.y0, HOW_TO_PLATE.x1, HOW_TO_PLATE.y1);
   draw_text_centred(b, art, "HOW TO PLAY", FIELD_SIZE / 2, TOP + 14, line_style(GOLD));
-  draw_map(b, art, art_map(art, "mouse_left"), 32, TOP + 44);
-  draw_text(b, art, "LEFT CLICK A MARCHER", 62, TOP + 42, line_style(CREAM));
-  draw_text(b, art, "TO DESTROY IT.", 62, TOP + 60, line_style(PALE));
-  draw_map(b, art, art_map(art, "mouse_right"), 32, TOP + 94);
-  draw_text(b, art, "RIGHT CLICK FIRES A BURST", 62, TOP + 92, line_style(CREAM));
-  draw_text(b, art, "ONCE THE CHARGE PASSES 10.", 62, TOP + 110, line_style(PALE));
-  rounded(b, 26, TOP + 146, 55, TOP + 166, 3, colour(INK));
-  rounded(b, 27, TOP + 147, 54, TOP + 164, 3, colour(PALE));
-  rounded(b, 28, TOP + 148, 53, TOP + 162, 2, colour(CREAM));
-  draw_text(b, art, "ESC", 32, TOP + 152, LetterStyle{1, INK, INK, -1, -1, 0});
-  draw_text(b, art, "ESC ENDS THE GAME.", 62, TOP + 150, line_style(CREAM));
+  icon(b, words.kill_icon, ICON_CENTRE_X, TOP + 44);
+  fitted_text(b, words.kill, HOW_TO_TEXT_X, TOP + 42, HOW_TO_RIGHT, line_style(CREAM));
+  fitted_text(b, words.kill_more, HOW_TO_TEXT_X, TOP + 60, HOW_TO_RIGHT, line_style(PALE));
+  icon(b, words.burst_icon, ICON_CENTRE_X, TOP + 94);
+  fitted_text(b, words.burst, HOW_TO_TEXT_X, TOP + 92, HOW_TO_RIGHT, line_style(CREAM));
+  fitted_text(b, words.burst_more, HOW_TO_TEXT_X, TOP + 110, HOW_TO_RIGHT, line_style(PALE));
+  icon(b, words.end_icon, KEY_CENTRE_X, TOP + 146);
+  fitted_text(b, words.end, HOW_TO_TEXT_X, TOP + 150, HOW_TO_RIGHT, line_style(CREAM));
 
   // A few marchers on their way down, one of each kind.
   place_marcher(b, sheet, overlay, 0, 1, 60, 430, 1, true);
   place_marcher(b, sheet, overlay, 1, 4, 170, 452, 1, true);
   place_marcher(b, sheet, overlay, 2, 6, 300, 426, 1, true);
   place_marcher(b, sheet, overlay, 3, 2, 410, 440, 1, true);
-  draw_text_centred(b, art, "CLICK TO START", FIELD_SIZE / 2, PICTURE_ROWS - 30, line_style(GOLD));
+  fitted_text_centred(b, words.start, FIELD_SIZE / 2, PICTURE_ROWS - 30, START_MARGIN, FIELD_SIZE - 1 - START_MARGIN,
+                      line_style(GOLD));
 }
 
-void paint_game_over(BITMAP* b, BITMAP* sheet, BITMAP* overlay) {
+void paint_game_over(BITMAP* b, BITMAP* sheet, BITMAP* overlay, const InputWords& words) {
   night(b, NightScene{0x60e2u, 200, 64, 180, 14, 410, -1, Box{-1, -1, -1, -1}});
   draw_text_centred(b, art, "GAME OVER", FIELD_SIZE / 2, 40, logo_style(8));
   draw_text_centred(b, art, "THE RAIDERS HAVE LANDED", FIELD_SIZE / 2, 120, line_style(ICE));
@@ -529,10 +577,12 @@ void paint_game_over(BITMAP* b, BITMAP* sheet, BITMAP* overlay) {
   // A late one still coming down.
   place_marcher(b, sheet, overlay, 1, 5, 120, 240, 1, true);
 
-  // The frame of the two buttons, with the keys that do the same.
-  plate(b, BUTTON_X - 12, AGAIN_Y - 14, BUTTON_X + BUTTON_W + 11, QUIT_Y + BUTTON_H + 28);
-  draw_text_centred(b, art, "P: PLAY AGAIN   Q: QUIT", BUTTON_X + BUTTON_W / 2, QUIT_Y + BUTTON_H + 10,
-                    LetterStyle{1, PALE, PALE, -1, -1, 0});
+  // The frame of the two buttons, with a line under them, within its rim,
+  // that tells how to choose in the words of the input.
+  const Box frame{BUTTON_X - 12, AGAIN_Y - 14, BUTTON_X + BUTTON_W + 11, QUIT_Y + BUTTON_H + 28};
+  plate(b, frame.x0, frame.y0, frame.x1, frame.y1);
+  fitted_text_centred(b, words.again_or_quit, BUTTON_X + BUTTON_W / 2, QUIT_Y + BUTTON_H + 10, frame.x0 + PLATE_CORNER,
+                      frame.x1 - PLATE_CORNER, LetterStyle{1, PALE, PALE, -1, -1, 0});
 
   // Point at the final score in the panel below.
   draw_text(b, art, "FINAL SCORE", 10, PANEL_Y - 20, line_style(GOLD));
@@ -589,8 +639,14 @@ bool save(BITMAP* b, const std::string& dir, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: paint_pictures SOURCE_DIR PACK_LIST OUTPUT_DIR\n");
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: paint_pictures SOURCE_DIR PACK_LIST OUTPUT_DIR INPUT\n");
+    return 2;
+  }
+  const std::string input = argv[4];
+  if (input.empty() || !std::all_of(input.begin(), input.end(), [](unsigned char c) { return std::islower(c); })) {
+    std::fprintf(stderr, "paint_pictures: the input is a name in small letters (mouse, touch), not \"%s\"\n",
+                 input.c_str());
     return 2;
   }
   const std::vector<std::string> files = read_pack_list(argv[2]);
@@ -610,6 +666,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  InputWords words;
+  std::string error;
+  if (!read_input_words(input_words_path(argv[1], input), words, error)) {
+    std::fprintf(stderr, "paint_pictures: %s\n", error.c_str());
+    return 1;
+  }
   const std::string out = argv[3];
 
   BITMAP* sheet = create_bitmap(MARCHER_W * MARCHER_FRAMES, MARCHER_H * MARCHER_KINDS);
@@ -627,9 +689,9 @@ int main(int argc, char** argv) {
   paint_overlay(overlay);
   paint_field(field);
   paint_pointer(pointer);
-  paint_game_over(game_over, sheet, overlay);
+  paint_game_over(game_over, sheet, overlay, words);
   paint_panel(panel);
-  paint_title(title, sheet, overlay);
+  paint_title(title, sheet, overlay, words);
   paint_digits(digits);
   paint_button(again, "PLAY AGAIN");
   paint_button(quit, "QUIT");

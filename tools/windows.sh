@@ -30,14 +30,15 @@ mkdir -p "$out"
 bash "$root/tools/setup.sh" windows >&2
 
 # 2. The pack and the icons, from a native build of the same tree; with the
-# tests, also the screen probe that reads the game's window under Wine.
+# tests, also the screen probe that reads the game's window under Wine, and
+# the touch screens' pack, which the unit tests read.
 # TULKA_WINDOWS_HOST names a native build that has them already (the test
 # command's build/).
 host=${TULKA_WINDOWS_HOST:-$out/host}
 if [[ -z "${TULKA_WINDOWS_HOST:-}" ]]; then
   echo "== native pack and icons" >&2
   host_targets=(asset_pack icons)
-  [[ "$tests" != 1 ]] || host_targets+=(screen_probe)
+  [[ "$tests" != 1 ]] || host_targets+=(screen_probe touch_pack)
   cmake -S "$root" --preset windows-host -B "$host" >/dev/null
   cmake --build "$host" -j "$jobs" --target "${host_targets[@]}" >/dev/null
 fi

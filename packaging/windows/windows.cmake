@@ -15,6 +15,12 @@ if(NOT EXISTS "${TULKA_PACK}" OR NOT EXISTS "${TULKA_ICO}")
   message(FATAL_ERROR "TULKA_HOST_BUILD must name a native build with Tulka.dat and the icons; "
                       "tools/windows.sh makes it")
 endif()
+# The touch screens' pack, which only the tests read here.
+set(TULKA_TOUCH_PACK ${TULKA_HOST_BUILD}/Tulka-touch.dat)
+if(TULKA_TESTS AND NOT EXISTS "${TULKA_TOUCH_PACK}")
+  message(FATAL_ERROR "TULKA_HOST_BUILD must name a native build with Tulka-touch.dat for the tests; "
+                      "tools/windows.sh makes it")
+endif()
 # The test packs are made with the library's native dat.
 find_program(DAT_TOOL dat REQUIRED)
 

@@ -10,8 +10,12 @@ cd "${1:?the source folder}"
 BURST_NEEDS='charge is above 10'
 SHOT_IS_SPENT='first marcher it touches'
 ESC_ENDS='Esc'
-# What no text may say: a burst's shot is spent by its first kill, and a
-# burst needs more than 10.
+# The same in the capitals of the pictures' words, for each input.
+PICTURE_BURST_NEEDS='ONCE THE CHARGE PASSES 10'
+PICTURE_ESC_ENDS='ESC ENDS THE GAME'
+PICTURE_END_GAME_ENDS='END GAME, BELOW, ENDS THE GAME'
+# What no text may say, in small letters or capitals: a burst's shot is
+# spent by its first kill, and a burst needs more than 10.
 WRONG='every marcher (they|it) touch|charge (is|reaches) (at least )?10[^0-9]|10 or more'
 
 # file, then the rules it must state.
@@ -22,6 +26,8 @@ TEXTS=(
   "packaging/windows/README.txt|$BURST_NEEDS|$SHOT_IS_SPENT|$ESC_ENDS"
   "packaging/web/README.txt|$BURST_NEEDS|$SHOT_IS_SPENT|$ESC_ENDS"
   "packaging/web/page.js|$BURST_NEEDS|$ESC_ENDS"
+  "assets/pictures/words_mouse.txt|$PICTURE_BURST_NEEDS|$PICTURE_ESC_ENDS"
+  "assets/pictures/words_touch.txt|$PICTURE_BURST_NEEDS|$PICTURE_END_GAME_ENDS"
 )
 
 failed=0
@@ -35,7 +41,7 @@ for row in "${TEXTS[@]}"; do
       failed=1
     fi
   done
-  if wrong=$(grep -o -E "$WRONG" <<<"$text"); then
+  if wrong=$(grep -i -o -E "$WRONG" <<<"$text"); then
     echo "FAIL $file: says \"$wrong\""
     failed=1
   fi

@@ -1,4 +1,5 @@
-// The built asset pack, measured: the text and figures that the game draws
+// The built asset packs, measured, each of them (the words of a mouse and
+// keys, and of a touch screen): the text and figures that the game draws
 // over its pictures must stay readable, the shots must stand out on the
 // field, and the pictures must keep the layout that the drawing code expects.
 // Contrast is the WCAG ratio of relative luminances.
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -66,36 +68,54 @@ std::set<int> colours_in(BITMAP* b, int x, int y, int w, int h) {
 
 int mask() { return makecol(255, 0, 255); }
 
-class ArtPack : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    PackVerdict verdict;
-    pack_ = load_checked_pack(TULKA_PACK, verdict);
-    ASSERT_NE(pack_, nullptr) << verdict.reason;
-  }
+// A built pack: its name in the tests' names, and its file.
+struct PackFile {
+  const char* input;
+  const char* path;
+};
 
-  static void TearDownTestSuite() {
-    if (pack_ != nullptr) {
-      unload_datafile(pack_);
-      pack_ = nullptr;
+constexpr std::array<PackFile, 2> PACKS{{{"mouse", TULKA_PACK}, {"touch", TULKA_TOUCH_PACK}}};
+
+// A test's name ends in its pack's input: .../mouse, .../touch.
+void PrintTo(const PackFile& file, std::ostream* out) { *out << file.input; }
+
+class ArtPack : public ::testing::TestWithParam<PackFile> {
+ protected:
+  // Each pack is loaded once, for all of its tests.
+  static void SetUpTestSuite() {
+    for (const PackFile& file : PACKS) {
+      PackVerdict verdict;
+      packs_[file.path] = load_checked_pack(file.path, verdict);
+      verdicts_[file.path] = verdict.reason;
     }
   }
 
-  void SetUp() override { ASSERT_NE(pack_, nullptr); }
+  static void TearDownTestSuite() {
+    for (auto& [path, pack] : packs_) {
+      if (pack != nullptr) {
+        unload_datafile(pack);
+      }
+    }
+    packs_.clear();
+  }
 
-  static BITMAP* picture(int index) { return pack_bitmap(pack_, index); }
+  void SetUp() override { ASSERT_NE(packs_[GetParam().path], nullptr) << verdicts_[GetParam().path]; }
+
+  static BITMAP* picture(int index) { return pack_bitmap(packs_[GetParam().path], index); }
 
   static void report(const char* what, double value) {
     ::testing::Test::RecordProperty(what, std::to_string(value));
     std::printf("  %s: %.4f\n", what, value);
   }
 
-  static AssetPack pack_;
+  static std::map<std::string, AssetPack> packs_;
+  static std::map<std::string, std::string> verdicts_;
 };
 
-AssetPack ArtPack::pack_ = nullptr;
+std::map<std::string, AssetPack> ArtPack::packs_;
+std::map<std::string, std::string> ArtPack::verdicts_;
 
-TEST_F(ArtPack, LabelsReadOnThePanel) {
+TEST_P(ArtPack, LabelsReadOnThePanel) {
   struct Label {
     const char* text;
     int x;
@@ -114,7 +134,7 @@ TEST_F(ArtPack, LabelsReadOnThePanel) {
   report("lowest label contrast", lowest);
 }
 
-TEST_F(ArtPack, VersionReadsOnTheTitle) {
+TEST_P(ArtPack, VersionReadsOnTheTitle) {
   const char* version = "Version: 1.7.5.8";
   const std::set<int> under = colours_in(picture(PIC_TITLE), 25, 150, text_length(font, version), FONT_H);
   const double ratio = lowest_contrast({colour(VERSION_COLOUR)}, under);
@@ -122,7 +142,7 @@ TEST_F(ArtPack, VersionReadsOnTheTitle) {
   report("lowest version contrast", ratio);
 }
 
-TEST_F(ArtPack, ShotsStandOutOnTheField) {
+TEST_P(ArtPack, ShotsStandOutOnTheField) {
   BITMAP* field = picture(PIC_FIELD);
   const int shot = colour(SHOT_COLOUR);
   int clear = 0;
@@ -136,7 +156,7 @@ TEST_F(ArtPack, ShotsStandOutOnTheField) {
   report("share of the field where shots reach 3:1", share);
 }
 
-TEST_F(ArtPack, DigitsReadOnThePanel) {
+TEST_P(ArtPack, DigitsReadOnThePanel) {
   // Every place a digit can be drawn: score (with a thousands place), combo
   // (183 for a combo of 100) and mines.
   constexpr std::array<int, 9> PLACES{0, 26, 52, 78, 130, 156, 182, 183, 420};
@@ -158,7 +178,7 @@ TEST_F(ArtPack, DigitsReadOnThePanel) {
 }
 
 // Sizes the drawing code relies on, and where the mask colour may be.
-TEST_F(ArtPack, PicturesKeepTheirLayout) {
+TEST_P(ArtPack, PicturesKeepTheirLayout) {
   struct Expect {
     int index;
     int w;
@@ -192,7 +212,7 @@ TEST_F(ArtPack, PicturesKeepTheirLayout) {
   EXPECT_EQ(overlay->w % 52, 0);
 }
 
-TEST_F(ArtPack, SpritesSitInTheirCells) {
+TEST_P(ArtPack, SpritesSitInTheirCells) {
   // Digits: mask all round each glyph, so neighbouring digits never touch.
   BITMAP* digits = picture(SHEET_DIGITS);
   for (int d = 0; d < 10; ++d) {
@@ -235,7 +255,7 @@ std::string cell(BITMAP* b, int x, int y, int w, int h) {
   return pixels;
 }
 
-TEST_F(ArtPack, EveryAnimationColumnMoves) {
+TEST_P(ArtPack, EveryAnimationColumnMoves) {
   BITMAP* marchers = picture(SHEET_MARCHER);
   BITMAP* overlay = picture(SHEET_OVERLAY);
   for (int c = 0; c < 8; ++c) {
@@ -249,7 +269,7 @@ TEST_F(ArtPack, EveryAnimationColumnMoves) {
   }
 }
 
-TEST_F(ArtPack, KindsDifferInColour) {
+TEST_P(ArtPack, KindsDifferInColour) {
   // Each kind's main colour: the commonest colour of its row that is neither
   // mask nor dark outline.
   BITMAP* marchers = picture(SHEET_MARCHER);
@@ -280,5 +300,7 @@ TEST_F(ArtPack, KindsDifferInColour) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothInputs, ArtPack, ::testing::ValuesIn(PACKS));
 
 }  // namespace

@@ -103,28 +103,33 @@ TEST_F(PackCheck, GoodPacksPassAndLoad) {
   }
 }
 
-TEST_F(PackCheck, ShippedPackPassesWithTenPicturesOfTheirSizes) {
-  ASSERT_TRUE(check_pack(TULKA_PACK).ok);
-  DATAFILE* pack = load_datafile(TULKA_PACK);
-  ASSERT_TRUE(check_loaded_pack(pack).ok);
-  struct Size {
-    int index, w, h;
-  };
-  // Sheets may carry cells beyond those the game uses; the rest are exact.
-  for (const Size s : {Size{PIC_FIELD, 480, 480}, Size{PIC_POINTER, 30, 30}, Size{PIC_PANEL, 480, 60},
-                       Size{SHEET_DIGITS, 260, 30}, Size{PIC_BUTTON_AGAIN, 200, 80}, Size{PIC_BUTTON_QUIT, 200, 80}}) {
-    EXPECT_EQ(pack_bitmap(pack, s.index)->w, s.w) << s.index;
-    EXPECT_EQ(pack_bitmap(pack, s.index)->h, s.h) << s.index;
+// Both packs the build makes: the words of a mouse and keys, and of touch.
+TEST_F(PackCheck, BuiltPacksPassWithTenPicturesOfTheirSizes) {
+  for (const char* built : {TULKA_PACK, TULKA_TOUCH_PACK}) {
+    SCOPED_TRACE(built);
+    ASSERT_TRUE(check_pack(built).ok);
+    DATAFILE* pack = load_datafile(built);
+    ASSERT_TRUE(check_loaded_pack(pack).ok);
+    struct Size {
+      int index, w, h;
+    };
+    // Sheets may carry cells beyond those the game uses; the rest are exact.
+    for (const Size s :
+         {Size{PIC_FIELD, 480, 480}, Size{PIC_POINTER, 30, 30}, Size{PIC_PANEL, 480, 60}, Size{SHEET_DIGITS, 260, 30},
+          Size{PIC_BUTTON_AGAIN, 200, 80}, Size{PIC_BUTTON_QUIT, 200, 80}}) {
+      EXPECT_EQ(pack_bitmap(pack, s.index)->w, s.w) << s.index;
+      EXPECT_EQ(pack_bitmap(pack, s.index)->h, s.h) << s.index;
+    }
+    EXPECT_GE(pack_bitmap(pack, SHEET_OVERLAY)->w, 416);
+    EXPECT_EQ(pack_bitmap(pack, SHEET_OVERLAY)->h, 40);
+    EXPECT_GE(pack_bitmap(pack, SHEET_MARCHER)->w, 208);
+    EXPECT_GE(pack_bitmap(pack, SHEET_MARCHER)->h, 120);
+    for (const int backdrop : {PIC_TITLE, PIC_GAME_OVER}) {
+      EXPECT_EQ(pack_bitmap(pack, backdrop)->w, 480);
+      EXPECT_GE(pack_bitmap(pack, backdrop)->h, 540);
+    }
+    unload_datafile(pack);
   }
-  EXPECT_GE(pack_bitmap(pack, SHEET_OVERLAY)->w, 416);
-  EXPECT_EQ(pack_bitmap(pack, SHEET_OVERLAY)->h, 40);
-  EXPECT_GE(pack_bitmap(pack, SHEET_MARCHER)->w, 208);
-  EXPECT_GE(pack_bitmap(pack, SHEET_MARCHER)->h, 120);
-  for (const int backdrop : {PIC_TITLE, PIC_GAME_OVER}) {
-    EXPECT_EQ(pack_bitmap(pack, backdrop)->w, 480);
-    EXPECT_GE(pack_bitmap(pack, backdrop)->h, 540);
-  }
-  unload_datafile(pack);
 }
 
 TEST_F(PackCheck, BadPacksAreRefusedWithAReason) {
@@ -433,6 +438,7 @@ TEST_F(PackCheck, AFileIsJudgedAsItsBytesAre) {
   const std::vector<std::string> kept = files_in(kept_findings_dir());
   names.insert(names.end(), kept.begin(), kept.end());
   names.emplace_back(TULKA_PACK);
+  names.emplace_back(TULKA_TOUCH_PACK);
   ASSERT_GT(names.size(), kept.size() + 5);
   for (const std::string& name : names) {
     const std::vector<unsigned char> whole = read_file(name);
