@@ -24,7 +24,6 @@
 
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import process from 'node:process';
 
 const DRIVER = '/usr/bin/WebKitWebDriver';
@@ -32,7 +31,8 @@ const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 // Room for the largest window the tests ask for, at 2 device pixels a CSS pixel.
 const SCREEN = '2560x2560x24';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const DRIVER_READY_MS = 10000;
+// A driver that does not answer in this long has stopped, not slowed.
+const DRIVER_READY_MS = 60000;
 const CALL_MS = 60000;
 // A window is resized, and the page's size read until it holds still.
 const RESIZE_TRIES = 4;
@@ -52,14 +52,25 @@ export class WebDriverError extends Error {}
 // What this engine cannot be made to do.
 export class Unsupported extends Error {}
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer().on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
-  });
+// The TCP port a process listens on, or null: its sockets (/proc/PID/fd)
+// among the system's listening ones (/proc/net/tcp and tcp6: the local
+// address "ADDRESS:PORT" in hex, the state 0A, the socket's inode).
+function listeningPort(pid) {
+  const sockets = new Set();
+  try {
+    for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+      sockets.add(fs.readlinkSync(`/proc/${pid}/fd/${fd}`).match(/^socket:\[(\d+)\]$/)?.[1]);
+    }
+  } catch {
+    return null;  // gone, or a descriptor closed meanwhile
+  }
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    for (const line of fs.readFileSync(table, 'utf8').trim().split('\n').slice(1)) {
+      const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+      if (state === '0A' && sockets.has(inode)) return parseInt(local.slice(local.lastIndexOf(':') + 1), 16);
+    }
+  }
+  return null;
 }
 
 // One WebDriver call; resolves to its value, throws the driver's error.
@@ -180,12 +191,14 @@ class Context {
   }
 
   async start() {
-    const port = await freePort();
-    this.base = `http://127.0.0.1:${port}`;
-    this.driver = spawn(DRIVER, [`--port=${port}`], {
+    // Port 0: the system gives the driver a free port as it listens, which
+    // no other driver of this or another run can take meanwhile.
+    this.driver = spawn(DRIVER, ['--port=0'], {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: {...process.env, DISPLAY: this.browser.display, GDK_SCALE: String(this.scale)},
     });
+    let ended = null;
+    this.driver.on('exit', (code, signal) => { ended = signal ?? code; });
     for (const stream of [this.driver.stdout, this.driver.stderr]) {
       stream.on('data', (data) => {
         const before = crashLines(this.log);
@@ -194,18 +207,31 @@ class Context {
       });
     }
     const end = Date.now() + DRIVER_READY_MS;
+    const notReady = (why) => new WebDriverError(`WebKitWebDriver ${why}: ${this.log.trim() || 'it printed nothing'}`);
+    let port = null;
+    while (!(port = listeningPort(this.driver.pid))) {
+      if (ended !== null) throw notReady(`ended (${ended}) before it listened`);
+      if (Date.now() > end) throw notReady('did not listen');
+      await sleep(50);
+    }
+    this.base = `http://127.0.0.1:${port}`;
     for (;;) {
       try {
         if ((await call(this.base, 'GET', '/status')).ready) break;
       } catch (e) {
-        if (Date.now() > end) throw new WebDriverError(`WebKitWebDriver did not answer: ${e.message}`);
+        if (Date.now() > end) throw notReady(`did not answer (${e.message})`);
       }
       await sleep(50);
     }
-    const started = await call(this.base, 'POST', '/session', {capabilities: {alwaysMatch: {
-      'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation']},
-      timeouts: TIMEOUTS,
-    }}});
+    let started;
+    try {
+      started = await call(this.base, 'POST', '/session', {capabilities: {alwaysMatch: {
+        'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation']},
+        timeouts: TIMEOUTS,
+      }}});
+    } catch (e) {
+      throw notReady(`gave no session (${e.message})`);
+    }
     this.route = `/session/${started.sessionId}`;
     this.current.handle = await call(this.base, 'GET', `${this.route}/window`);
     return started;
