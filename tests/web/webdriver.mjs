@@ -34,10 +34,13 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 // A driver that does not answer in this long has stopped, not slowed.
 const DRIVER_READY_MS = 60000;
 const CALL_MS = 60000;
-// A window is resized, and the page's size read until it holds still.
+// A window is resized, and the page's size read until it has heard of it,
+// then again with the difference made up, a few times at most.
 const RESIZE_TRIES = 4;
-const RESIZE_POLLS = 20;
-const RESIZE_POLL_MS = 50;
+const RESIZE_POLL_MS = 20;
+// A page that has not heard of its window's new size in this long has
+// stopped, not slowed.
+const RESIZE_HEARD_MS = 60000;
 const TIMEOUTS = {script: 30000, pageLoad: 30000, implicit: 0};
 // W3C key values for the key names the tests use ("KeyP" is p).
 const KEYS = {Escape: '\uE00C', ArrowLeft: '\uE012'};
@@ -314,20 +317,25 @@ class Page {
       context.scale = deviceScaleFactor;
     }
     await this.use();
+    const inner = () => this.main.evaluate(() => [innerWidth, innerHeight]);
     let rect = {width, height};
     for (let tries = 0; tries < RESIZE_TRIES; ++tries) {
+      const before = await inner();
+      if (before[0] === width && before[1] === height) return;
+      const {width: oldWidth, height: oldHeight} = await context.call('GET', '/window/rect');
       await context.call('POST', '/window/rect', rect);
-      // The page hears of its new size a moment after the window has it.
-      let inner = [];
-      for (let polls = 0; polls < RESIZE_POLLS; ++polls) {
-        const now = await this.main.evaluate(() => [innerWidth, innerHeight]);
-        if (now[0] === width && now[1] === height) return;
-        if (now[0] === inner[0] && now[1] === inner[1]) break;
-        inner = now;
+      // The page hears of its new size a while after the window has it:
+      // its size changes, unless the window's did not.
+      let now = before;
+      const end = Date.now() + RESIZE_HEARD_MS;
+      while ((oldWidth !== rect.width || oldHeight !== rect.height) && now[0] === before[0] && now[1] === before[1] &&
+             Date.now() < end) {
         await sleep(RESIZE_POLL_MS);
+        now = await inner();
       }
-      rect = {width: rect.width + width - inner[0], height: rect.height + height - inner[1]};
+      rect = {width: rect.width + width - now[0], height: rect.height + height - now[1]};
     }
+    if (JSON.stringify(await inner()) === JSON.stringify([width, height])) return;
     throw new WebDriverError(`the window does not give a viewport of ${width} x ${height}`);
   }
 
