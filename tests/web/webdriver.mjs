@@ -122,7 +122,11 @@ seen.resources += resources.length;
 const events = seen.events.splice(0).concat(resources.map((r) => ['request', r.name]));`;
 
 export async function launch() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp'],
+  // -noreset: without it the server resets as its last client goes, and a
+  // browser that connects meanwhile finds no display (a context closed as
+  // the next one starts: "cannot open display", and its driver then waits
+  // for it for ever).
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp', '-noreset'],
                      {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
   const display = await new Promise((resolve, reject) => {
     let text = '';
