@@ -34,9 +34,9 @@ const RANK_PX = 8;
 // A press goes only while the body is at most this far onto the pointer:
 // one seen further on comes too late, and the pointer is put below again.
 const ONTO_PX = 10;
-// Aims given up (the body came onto the pointer unseen, or went out of
-// sight) before a press may go: more ends the test.
-const MOST_AIMS = 20;
+// Frames in which aims may be given up (the body came onto the pointer
+// unseen, or went out of sight) before a press goes: more end the test.
+const AIM_FRAMES = 3000;
 // Presses aimed at a marcher (and not landed on it: a press sent late) a
 // kill may take.
 export const KILL_TRIES = 3;
@@ -116,22 +116,44 @@ export class Game {
   // are read before each look, so that a look that fails after the last
   // frame allowed saw a frame past it.
   async until(what, test, frames = SCREEN_FRAMES, every = 20) {
-    const first = await this.frames();
-    let last = first;
-    let lastAt = Date.now();
+    const budget = this.frameBudget(what, frames);
     for (;;) {
       const now = await this.frames();
       const seen = await test();
       if (seen && seen.ok !== false) return seen;
-      const why = seen?.why ? ` (${seen.why})` : '';
-      if (now - first > frames) throw new Failure(`${what}: not within ${frames} frames${why}`);
+      budget(now, seen?.why);
+      await sleep(every);
+    }
+  }
+
+  // As until, looking at frames of play (readFrame(strip)) as fast as they
+  // can be read: `judge(frame)` resolves to what it saw, or null.
+  async untilFrame(what, strip, judge, frames = SCREEN_FRAMES) {
+    const budget = this.frameBudget(what, frames);
+    for (;;) {
+      const frame = await this.readFrame(strip);
+      const seen = judge(frame);
+      if (seen) return seen;
+      budget(frame.frames);
+    }
+  }
+
+  // Counts the frames seen by a wait: throws once more than `frames` have
+  // been drawn since the first seen, or none for STOPPED_MS.
+  frameBudget(what, frames) {
+    let first = null;
+    let last = null;
+    let lastAt = Date.now();
+    return (now, why) => {
+      const said = why ? ` (${why})` : '';
+      first ??= now;
+      if (now - first > frames) throw new Failure(`${what}: not within ${frames} frames${said}`);
       if (now !== last) {
         [last, lastAt] = [now, Date.now()];
       } else if (Date.now() - lastAt > STOPPED_MS) {
-        throw new Failure(`${what}: the game drew no frame in ${STOPPED_MS / 1000} s${why}`);
+        throw new Failure(`${what}: the game drew no frame in ${STOPPED_MS / 1000} s${said}`);
       }
-      await sleep(every);
-    }
+    };
   }
 
   // Waits until the game has drawn `count` frames more.
@@ -158,11 +180,12 @@ export class Game {
     return this.evaluate(pageCount, rgb, box);
   }
 
-  // One frame as the page holds it: {frames, at, drawnAt, marchers, score,
-  // mines}.
-  async readFrame() {
+  // One frame as the page holds it: {frames, at, drawnAt, pressedAt,
+  // marchers, score, mines}; given [left, width], only the marchers in
+  // those columns.
+  async readFrame(strip = [0, FIELD_SIZE]) {
     const points = DIGIT_POINTS([...SCORE_CELLS, ...MINES_CELLS]);
-    const seen = await this.evaluate(pageFrame, BODIES, BODY, FIELD_SIZE, points);
+    const seen = await this.evaluate(pageFrame, BODIES, BODY, FIELD_SIZE, points, strip);
     return {...seen, score: flatNumber(seen.pixels.slice(0, SCORE_CELLS.length)),
             mines: flatNumber(seen.pixels.slice(SCORE_CELLS.length))};
   }
@@ -300,6 +323,12 @@ export class Game {
     await this.page.mouse.click(...await this.at(x, y), {button});
   }
 
+  // A quick left click where the pointer is.
+  async press() {
+    await this.page.mouse.down();
+    await this.page.mouse.up();
+  }
+
   // From the title into a game.
   async play() {
     await this.waitForPixel(TITLE_PROBE, FLAT.title, 'the title');
@@ -379,9 +408,11 @@ export class Game {
   // where a kill put the score one up and took the marcher away, and a
   // miss left the score as it was while the marcher moved on.
   async aimedPress(place, press) {
-    for (let aims = 1, lead = LEAD; ; ++aims, lead = Math.min(2 * lead, MOST_LEAD)) {
-      check(aims <= MOST_AIMS, `${MOST_AIMS} aims lost their marcher before a press could go`);
+    const start = await this.frames();
+    for (let lead = LEAD; ; lead = Math.min(2 * lead, MOST_LEAD)) {
+      check(await this.frames() - start <= AIM_FRAMES, `no press could go in ${AIM_FRAMES} frames of aims`);
       const [left, top] = await this.slowestMarcher(lead);
+      const column = [left - 1, BODY[0] + 2];
       const [x, y] = [left + AIM_X, top + BODY[1] + lead];
       await this.countPresses();
       await place(x, y);
@@ -391,8 +422,7 @@ export class Game {
       const above = y - BODY[1] + 1;
       const lastOn = above + ONTO_PX;
       let seenAbove = false;
-      const on = await this.until(`the marcher at column ${left} coming onto the pointer at row ${y}`, async () => {
-        const frame = await this.readFrame();
+      const onPointer = (frame) => {
         const body = frame.marchers.filter(([x2, y2]) => x2 === left && y2 >= top).sort((a, b) => a[1] - b[1])[0];
         if (!body || body[1] > lastOn) return {lost: true};
         if (body[1] <= above) {
@@ -400,7 +430,9 @@ export class Game {
           return null;
         }
         return seenAbove ? {frame, top: body[1]} : {lost: true};
-      }, MARCHER_FRAMES, 0);
+      };
+      const on = await this.untilFrame(`the marcher at column ${left} coming onto the pointer at row ${y}`, column,
+                                       onPointer, MARCHER_FRAMES);
       if (on.lost) {
         ++AIMS.givenUp;
         continue;
@@ -414,8 +446,7 @@ export class Game {
       // the marcher moved on or gone, or the score changed, tell.
       const before = on.frame.score;
       let first = null;
-      const after = await this.until(`a frame after the press at (${x}, ${y})`, async () => {
-        const frame = await this.readFrame();
+      const after = await this.untilFrame(`a frame after the press at (${x}, ${y})`, column, (frame) => {
         const reached = frame.pressedAt[pressesBefore];
         if (reached === undefined || frame.frames <= reached) return null;
         const body = frame.marchers.find(([x2, y2]) => x2 === left && y2 >= on.top);
@@ -425,7 +456,7 @@ export class Game {
           return null;
         }
         return frame.frames > first.frames && (!body || body[1] > first.top) ? {frame, body} : null;
-      }, MARCHER_FRAMES, 0);
+      }, MARCHER_FRAMES);
       const score = after.frame.score;
       check(score === before || score === before + 1, `one press took the score from ${before} to ${score}`);
       const killed = score === before + 1 && !after.body;
@@ -440,7 +471,7 @@ export class Game {
   // at most; the pointer's own cases check where clicks land.
   async kill() {
     for (let tries = 1; ; ++tries) {
-      const {killed, left, top} = await this.aimedPress((x, y) => this.move(x, y), (x, y) => this.click(x, y));
+      const {killed, left, top} = await this.aimedPress((x, y) => this.move(x, y), () => this.press());
       if (killed) return [left, top];
       check(tries < KILL_TRIES, `${KILL_TRIES} clicks aimed at marchers killed none of them`);
     }

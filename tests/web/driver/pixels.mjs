@@ -29,15 +29,18 @@ export function pageCount(rgb, [x, y, w, h]) {
 // page (where the tests keep them: window.frameAt, window.pressedAt), the
 // top-left corners of the marchers' bodies wholly on the field (runs of a
 // body colour one body wide) and the pixels of the given points (digits).
-export function pageFrame(bodies, [bodyW, bodyH], field, points) {
+// Given [left, width], it reads only those columns of the field, for speed.
+export function pageFrame(bodies, [bodyW, bodyH], field, points, [left, width] = [0, field]) {
   const context = document.getElementById('canvas').getContext('2d');
-  const d = context.getImageData(0, 0, field, field).data;
-  const at = (x, y) => (x < 0 || y < 0 || x >= field || y >= field ? -1
-    : (d[(y * field + x) * 4] << 16) | (d[(y * field + x) * 4 + 1] << 8) | d[(y * field + x) * 4 + 2]);
+  const right = Math.min(left + width, field);
+  const d = context.getImageData(left, 0, right - left, field).data;
+  const at = (x, y) => (x < left || y < 0 || x >= right || y >= field ? -1
+    : (d[(y * (right - left) + x - left) * 4] << 16) | (d[(y * (right - left) + x - left) * 4 + 1] << 8) |
+      d[(y * (right - left) + x - left) * 4 + 2]);
   const colours = bodies.map(([r, g, b]) => (r << 16) | (g << 8) | b);
   const marchers = [];
   for (let y = 1; y + bodyH <= field; ++y) {
-    for (let x = 0; x + bodyW <= field; ++x) {
+    for (let x = left; x + bodyW <= right; ++x) {
       const c = at(x, y);
       if (!colours.includes(c) || at(x - 1, y) === c || at(x, y - 1) === c || at(x + bodyW, y) === c) continue;
       let w = 0;
