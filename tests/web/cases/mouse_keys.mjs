@@ -1,5 +1,7 @@
 // The mouse and the keys: the game played with them from the title to its
 // end, and keys that reach the game, or not, on a host's page.
+// Each flow is a page and its cases in order (tests/web/run.mjs): a new
+// case joins the flow whose page it needs, or comes in a flow of its own.
 
 import {check, same, sleep} from '../driver/checks.mjs';
 import {CHARGE_PROBE, CHARGED, FIELD_PROBE, FLAT, GAME_OVER_PROBE, PLAY_AT, SHOT, START_SCORE, TITLE_PROBE, VERSION,

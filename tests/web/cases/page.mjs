@@ -1,6 +1,8 @@
 // The page around the game: how it loads, on a fast link and a phone's,
 // what each screen costs, a load that fails, and the page's life: played
 // again after a quit, hidden, closed.
+// Each flow is a page and its cases in order (tests/web/run.mjs): a new
+// case joins the flow whose page it needs, or comes in a flow of its own.
 
 import fs from 'node:fs';
 import path from 'node:path';

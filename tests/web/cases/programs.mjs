@@ -2,6 +2,8 @@
 // rate and the simulation's tables, run in the browsers. A program's exit
 // status is lost once it has given the browser a turn (page.js): each is
 // judged by what it printed.
+// Each flow is a page and its cases in order (tests/web/run.mjs): a new
+// case joins the flow whose page it needs, or comes in a flow of its own.
 
 import {CHROMIUM_ONLY, CPU_SLOWDOWN, PHONE} from '../driver/browsers.mjs';
 import {check, waitFor} from '../driver/checks.mjs';

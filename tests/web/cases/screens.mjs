@@ -1,5 +1,7 @@
 // Screens: the canvas at other scales, on the screens of phones, tablets
 // and desktops, and on a phone's slower CPU.
+// Each flow is a page and its cases in order (tests/web/run.mjs): a new
+// case joins the flow whose page it needs, or comes in a flow of its own.
 
 import {CHROMIUM_ONLY, CPU_SLOWDOWN, PHONE} from '../driver/browsers.mjs';
 import {check, same} from '../driver/checks.mjs';

@@ -1,5 +1,7 @@
 // Touch: the game played by fingers on a phone's screen, and what the page
 // asks of a phone's browser over the game.
+// Each flow is a page and its cases in order (tests/web/run.mjs): a new
+// case joins the flow whose page it needs, or comes in a flow of its own.
 
 import {NO_TOUCH, PHONE} from '../driver/browsers.mjs';
 import {check, same, sleep, waitFor} from '../driver/checks.mjs';

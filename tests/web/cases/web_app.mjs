@@ -1,5 +1,7 @@
 // The web app: installed to a home screen, and played offline from what its
 // service worker keeps.
+// Each flow is a page and its cases in order (tests/web/run.mjs): a new
+// case joins the flow whose page it needs, or comes in a flow of its own.
 
 import {execFileSync} from 'node:child_process';
 import crypto from 'node:crypto';

@@ -7,7 +7,7 @@
 
 import fs from 'node:fs';
 
-import {check, waitFor} from './checks.mjs';
+import {check, sleep, STOPPED_MS} from './checks.mjs';
 
 // Refreshes counted: two seconds at 60 a second.
 export const PACE_REFRESHES = 120;
@@ -23,23 +23,29 @@ const MOST_EXTRA_FRAMES = 1;
 const ASK_MS = 100;
 
 // Counts `refreshes` refreshes of the page and the game's frames drawn
-// meanwhile: {frames, refreshes, ms}.
+// meanwhile: {frames, refreshes, ms}. However slow the refreshes come, only
+// a page that gives none for STOPPED_MS has stopped.
 export async function pace(game, refreshes = PACE_REFRESHES) {
   await game.evaluate((wanted) => {
-    window.paceCounted = null;
+    window.paceCounted = {seen: 0, done: null};
     const [frames, start] = [Module.frames, performance.now()];
-    let seen = 0;
     const counted = () => {
-      if (++seen < wanted) {
+      if (++window.paceCounted.seen < wanted) {
         requestAnimationFrame(counted);
       } else {
-        window.paceCounted = {frames: Module.frames - frames, refreshes: seen, ms: performance.now() - start};
+        window.paceCounted.done = {frames: Module.frames - frames, refreshes: wanted, ms: performance.now() - start};
       }
     };
     requestAnimationFrame(counted);
   }, refreshes);
-  return waitFor(`${refreshes} refreshes of the page`, () => game.evaluate(() => window.paceCounted), undefined,
-                 ASK_MS);
+  let [seen, seenAt] = [0, Date.now()];
+  for (;;) {
+    const now = await game.evaluate(() => window.paceCounted);
+    if (now.done) return now.done;
+    if (now.seen !== seen) [seen, seenAt] = [now.seen, Date.now()];
+    check(Date.now() - seenAt <= STOPPED_MS, `the page gave no refresh in ${STOPPED_MS / 1000} s`);
+    await sleep(ASK_MS);
+  }
 }
 
 // A frame at each refresh, neither fewer nor more.
