@@ -4,8 +4,8 @@
 // case joins the flow whose page it needs, or comes in a flow of its own.
 
 import {check, same, sleep} from '../driver/checks.mjs';
-import {CHARGE_PROBE, CHARGED, FIELD_PROBE, FLAT, GAME_OVER_PROBE, PLAY_AT, SHOT, START_SCORE, TITLE_PROBE, VERSION,
-        VERSION_BOX, WHITE} from '../driver/facts.mjs';
+import {CHARGE_PROBE, CHARGED, FIELD_PROBE, FIELD_SIZE, FLAT, GAME_OVER_PROBE, PLAY_AT, SHOT, START_SCORE, TITLE_PROBE,
+        VERSION, VERSION_BOX, WHITE} from '../driver/facts.mjs';
 import {EMBED, hostOrigin, PAGES, pageUrl} from '../driver/server.mjs';
 
 // Ink of the version text that shows it drawn.
@@ -56,7 +56,7 @@ export const flows = [
         }
         await game.click(240, 300, {button: 'right'});
         const shots = await game.until('shots in the air', async () => {
-          const n = await game.count(SHOT, [0, 0, 480, 480]);
+          const n = await game.count(SHOT, [0, 0, FIELD_SIZE, FIELD_SIZE]);
           return n > 0 ? n : null;
         }, undefined, 10);
         check(!same(await game.pixel(...CHARGE_PROBE), CHARGED), 'the burst did not spend 10 of the charge');
