@@ -122,11 +122,13 @@ export const flows = [
       const after = last.marchers;
       const shown = await game.evaluate(() => window.shown);
       check(shown.length === 2 && shown[0][0] && !shown[1][0], `the page was hidden and shown as ${JSON.stringify(shown)}`);
-      // The time the game may have counted while the page showed: from the
-      // frame before the one read before (a frame shows the ticks counted
-      // by the turn before it, which came after the frame before) to the
-      // hiding, and from the showing to the drawing of the frame read
-      // after; and a tick's part carried.
+      // The time the game may have counted while the page showed, by the
+      // page's clock, which load does not stretch: from the frame before
+      // the one read before (a frame shows the ticks counted by the turn
+      // before it, which came after the frame before) to the hiding, and
+      // from the showing to the drawing of the frame read after; and a
+      // tick's part carried. A game clock that counts the hidden time moves
+      // the marchers on by tens of pixels or more as the page shows again.
       const visibleMs = shown[0][1] - first.drawnAt[0] + last.drawnAt[1] - shown[1][1];
       const reach = Math.ceil((visibleMs + TICK_MS) * FASTEST_MARCHER_PX_PER_MS) + 1;
       const lost = before.filter(([x, y]) => !after.some(([x2, y2]) => x2 === x && y2 >= y && y2 - y <= reach));
