@@ -127,8 +127,8 @@ try {
     } finally {
       if (Object.keys(figures).length > 0) console.log(`figures ${engine} ${file}: ${JSON.stringify(figures)}`);
       if (AIMS.presses > 0) {
-        console.log(`${engine}: presses aimed at marchers: ${AIMS.presses}, ${AIMS.missed} missed; ` +
-                    `${AIMS.givenUp} aims given up before a press`);
+        console.log(`${engine}: presses aimed at marchers: ${AIMS.presses}, ${AIMS.missed} missed, ${AIMS.others} ` +
+                    `killed another; ${AIMS.givenUp} aims given up before a press`);
       }
       if (browser.crashes) console.log(`${engine}: reruns after a web process crash: ${counts.reruns ?? 0}`);
       await browser.close();

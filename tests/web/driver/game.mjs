@@ -43,9 +43,10 @@ export const KILL_TRIES = 3;
 // How long a finger stays down for a tap.
 export const TOUCH_HOLD_MS = 50;
 
-// Aimed presses sent, those that missed (sent too late), and aims given up
-// before a press went, in this run: told at its end.
-export const AIMS = {presses: 0, missed: 0, givenUp: 0};
+// Aimed presses sent, those that killed nothing (sent too late) and those
+// that killed another marcher than the one aimed at (one that overlapped
+// it), and aims given up before a press went, in this run: told at its end.
+export const AIMS = {presses: 0, missed: 0, others: 0, givenUp: 0};
 
 const DIGIT_POINTS = (cells) => cells.map((x) => [x + DIGIT_PROBE_X, DIGIT_ROW]);
 
@@ -404,9 +405,10 @@ export class Game {
   // mouse kills nothing); once a frame shows the body come down onto it,
   // `press` goes at once: it has the whole time the body takes to pass
   // the pointer to land (270 ms and more), however busy the machine. The
-  // press is judged by the frames before and after it: {killed, left, top}
-  // where a kill put the score one up and took the marcher away, and a
-  // miss left the score as it was while the marcher moved on.
+  // press is judged by the frames before and after it: {scored, killed,
+  // left, top}, where a kill put the score one up (scored) and took the
+  // marcher away, and a miss left the score as it was while the marcher
+  // moved on.
   async aimedPress(place, press) {
     const start = await this.frames();
     for (let lead = LEAD; ; lead = Math.min(2 * lead, MOST_LEAD)) {
@@ -459,9 +461,10 @@ export class Game {
       }, MARCHER_FRAMES);
       const score = after.frame.score;
       check(score === before || score === before + 1, `one press took the score from ${before} to ${score}`);
-      const killed = score === before + 1 && !after.body;
-      AIMS.missed += killed ? 0 : 1;
-      return {killed, left, top: on.top};
+      const scored = score === before + 1;
+      AIMS.missed += scored ? 0 : 1;
+      AIMS.others += scored && after.body ? 1 : 0;
+      return {scored, killed: scored && !after.body, left, top: on.top};
     }
   }
 
@@ -477,9 +480,9 @@ export class Game {
     }
   }
 
-  // A tap aimed at a marcher: whether it killed it (false: the tap came
-  // after the marcher had passed).
+  // A tap aimed at a marcher: whether it killed (false: the tap came after
+  // the marcher had passed).
   async touchKill() {
-    return (await this.aimedPress(async () => {}, (x, y) => this.tap(x, y))).killed;
+    return (await this.aimedPress(async () => {}, (x, y) => this.tap(x, y))).scored;
   }
 }
