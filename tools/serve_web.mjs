@@ -6,7 +6,7 @@
 //
 // prints the address to open and serves until stopped (Ctrl+C). PORT in the
 // environment names a port; by default the system picks a free one. The
-// browser tests (tests/web/run.mjs) serve through serveSite too.
+// browser tests (tests/web/driver/server.mjs) serve through serveSite too.
 
 import fs from 'node:fs';
 import http from 'node:http';

@@ -2,8 +2,9 @@
 // tells the scripts the game's own numbers and colours.
 //
 //   screen_probe facts                 shell assignments: the game's numbers
-//                                      and points the scripts need (AGAIN_AT
-//                                      and QUIT_AT: arrays), FLAT[name] (the flat
+//                                      and points the scripts need (AGAIN_AT,
+//                                      QUIT_AT and VERSION_BOX: arrays), the
+//                                      VERSION, FLAT[name] (the flat
 //                                      pack's colours) and INK[name] (the
 //                                      colours the game draws itself)
 //   screen_probe SOURCE pixel X Y      "R,G,B"
@@ -68,6 +69,10 @@ int print_facts() {
   // The middles of the game-over screen's two buttons, as "X Y" words.
   std::printf("AGAIN_AT=(%d %d)\n", BUTTON_X + BUTTON_W / 2, AGAIN_Y + BUTTON_H / 2);
   std::printf("QUIT_AT=(%d %d)\n", BUTTON_X + BUTTON_W / 2, QUIT_Y + BUTTON_H / 2);
+  // The version the title shows, and the box of its text there as "X Y W H".
+  const Box version = version_box();
+  std::printf("VERSION=%s\n", TULKA_VERSION);
+  std::printf("VERSION_BOX=(%d %d %d %d)\n", version.x, version.y, version.w, version.h);
   for (const FlatColour& flat : FLAT_COLOURS) {
     std::printf("FLAT[%s]=%s\n", flat.name, format_rgb(flat.rgb).c_str());
   }

@@ -2,20 +2,25 @@
 # The browser tests: builds the site, the test programs and the flat test
 # pack (TULKA_WEB_TESTS=1 tools/web.sh), checks the zip, brings
 # puppeteer-core from npm as tests/web/package-lock.json pins it, and runs
-# tests/web/run.mjs in Debian's Chromium, Firefox and WebKitGTK.
-# Usage: tests/web/run.sh [--built] [BROWSER...]   (default: chromium firefox webkit)
-#   --built: build-web/ is built already.
-#        tests/web/run.sh --case site|puppeteer|chromium|firefox|webkit
+# the case files of tests/web/cases/ in Debian's Chromium, Firefox and
+# WebKitGTK (tests/web/run.mjs), one after another.
+# Usage: tests/web/run.sh [--built] [ENGINE[.CASES]...]
+#   (default: every case file in chromium, firefox and webkit)
+#   --built: build-web/ is built already;
+#   ENGINE: every case file in that engine; ENGINE.CASES: one case file
+#   (chromium.touch runs tests/web/cases/touch.mjs in Chromium).
+#        tests/web/run.sh --case site|puppeteer|ENGINE.CASES
 # runs one part on build-web/ as built, as the test command does (each a
 # ctest test, tests/run): "site" checks the zip, the staged values, the
-# site's server and Asyncify's list; "puppeteer" installs puppeteer-core, which a browser's
-# part needs; a browser's name runs its table of cases.
-# The last line of a browser's run is "web: N passed, M failed[, K skipped]".
+# site's server and Asyncify's list; "puppeteer" installs puppeteer-core,
+# which the browsers need; ENGINE.CASES runs one case file in one engine.
+# Each case file's run ends with "web: N passed, M failed[, K skipped]".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=$root/build-web
 # The native build with the pack and the screen probe (tools/web.sh).
 host=${TULKA_WEB_HOST:-$out/host}
+engines=(chromium firefox webkit)
 
 bash "$root/tools/setup.sh" web-test >&2
 part=all
@@ -61,13 +66,42 @@ puppeteer() {
   echo "ok: puppeteer-core $(sed -n 's/^ *"version": "\(.*\)",$/\1/p' "$node_dir/node_modules/puppeteer-core/package.json")"
 }
 
+# One case file in one engine: ENGINE.CASES.
+cases() {
+  WEB_BUILD=$out TULKA_WEB_HOST=$host NODE_PATH=$node_dir/node_modules \
+    node "$root/tests/web/run.mjs" "${1%%.*}" "${1#*.}"
+}
+
+# Each ENGINE.CASES named, and every case file of each ENGINE named, one
+# after another; then the ones that failed.
 browsers() {
-  NODE_PATH=$node_dir/node_modules node "$root/tests/web/run.mjs" "$out" "$out/game/tests/web/flat/Tulka.dat" "$@"
+  local name file failed=() ran=0
+  local -a wanted=()
+  (($# > 0)) || set -- "${engines[@]}"
+  for name in "$@"; do
+    if [[ "$name" == *.* ]]; then
+      wanted+=("$name")
+    else
+      for file in "$root"/tests/web/cases/*.mjs; do
+        wanted+=("$name.$(basename "$file" .mjs)")
+      done
+    fi
+  done
+  for name in "${wanted[@]}"; do
+    ran=$((ran + 1))
+    cases "$name" || failed+=("$name")
+  done
+  if ((${#failed[@]} > 0)); then
+    echo "web: ${#failed[@]} of $ran case files failed: ${failed[*]}"
+    return 1
+  fi
+  echo "web: $ran case files passed"
 }
 
 case $part in
   site) site ;;
   puppeteer) puppeteer ;;
   all | built) site && puppeteer && browsers "$@" ;;
-  *) browsers "$@" ;;
+  *.*) cases "$part" ;;
+  *) echo "web: no part $part: site, puppeteer or ENGINE.CASES" >&2 && exit 2 ;;
 esac

@@ -24,7 +24,6 @@
 
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import process from 'node:process';
 
 const DRIVER = '/usr/bin/WebKitWebDriver';
@@ -32,12 +31,16 @@ const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 // Room for the largest window the tests ask for, at 2 device pixels a CSS pixel.
 const SCREEN = '2560x2560x24';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const DRIVER_READY_MS = 10000;
+// A driver that does not answer in this long has stopped, not slowed.
+const DRIVER_READY_MS = 60000;
 const CALL_MS = 60000;
-// A window is resized, and the page's size read until it holds still.
+// A window is resized, and the page's size read until it has heard of it,
+// then again with the difference made up, a few times at most.
 const RESIZE_TRIES = 4;
-const RESIZE_POLLS = 20;
-const RESIZE_POLL_MS = 50;
+const RESIZE_POLL_MS = 20;
+// A page that has not heard of its window's new size in this long has
+// stopped, not slowed.
+const RESIZE_HEARD_MS = 60000;
 const TIMEOUTS = {script: 30000, pageLoad: 30000, implicit: 0};
 // W3C key values for the key names the tests use ("KeyP" is p).
 const KEYS = {Escape: '\uE00C', ArrowLeft: '\uE012'};
@@ -52,14 +55,25 @@ export class WebDriverError extends Error {}
 // What this engine cannot be made to do.
 export class Unsupported extends Error {}
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer().on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const {port} = server.address();
-      server.close(() => resolve(port));
-    });
-  });
+// The TCP port a process listens on, or null: its sockets (/proc/PID/fd)
+// among the system's listening ones (/proc/net/tcp and tcp6: the local
+// address "ADDRESS:PORT" in hex, the state 0A, the socket's inode).
+function listeningPort(pid) {
+  const sockets = new Set();
+  try {
+    for (const fd of fs.readdirSync(`/proc/${pid}/fd`)) {
+      sockets.add(fs.readlinkSync(`/proc/${pid}/fd/${fd}`).match(/^socket:\[(\d+)\]$/)?.[1]);
+    }
+  } catch {
+    return null;  // gone, or a descriptor closed meanwhile
+  }
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    for (const line of fs.readFileSync(table, 'utf8').trim().split('\n').slice(1)) {
+      const [, local, , state, , , , , , inode] = line.trim().split(/\s+/);
+      if (state === '0A' && sockets.has(inode)) return parseInt(local.slice(local.lastIndexOf(':') + 1), 16);
+    }
+  }
+  return null;
 }
 
 // One WebDriver call; resolves to its value, throws the driver's error.
@@ -108,7 +122,11 @@ seen.resources += resources.length;
 const events = seen.events.splice(0).concat(resources.map((r) => ['request', r.name]));`;
 
 export async function launch() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp'],
+  // -noreset: without it the server resets as its last client goes, and a
+  // browser that connects meanwhile finds no display (a context closed as
+  // the next one starts: "cannot open display", and its driver then waits
+  // for it for ever).
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', SCREEN, '-nolisten', 'tcp', '-noreset'],
                      {stdio: ['ignore', 'ignore', 'ignore', 'pipe']});
   const display = await new Promise((resolve, reject) => {
     let text = '';
@@ -180,12 +198,14 @@ class Context {
   }
 
   async start() {
-    const port = await freePort();
-    this.base = `http://127.0.0.1:${port}`;
-    this.driver = spawn(DRIVER, [`--port=${port}`], {
+    // Port 0: the system gives the driver a free port as it listens, which
+    // no other driver of this or another run can take meanwhile.
+    this.driver = spawn(DRIVER, ['--port=0'], {
       stdio: ['ignore', 'pipe', 'pipe'],
       env: {...process.env, DISPLAY: this.browser.display, GDK_SCALE: String(this.scale)},
     });
+    let ended = null;
+    this.driver.on('exit', (code, signal) => { ended = signal ?? code; });
     for (const stream of [this.driver.stdout, this.driver.stderr]) {
       stream.on('data', (data) => {
         const before = crashLines(this.log);
@@ -194,18 +214,31 @@ class Context {
       });
     }
     const end = Date.now() + DRIVER_READY_MS;
+    const notReady = (why) => new WebDriverError(`WebKitWebDriver ${why}: ${this.log.trim() || 'it printed nothing'}`);
+    let port = null;
+    while (!(port = listeningPort(this.driver.pid))) {
+      if (ended !== null) throw notReady(`ended (${ended}) before it listened`);
+      if (Date.now() > end) throw notReady('did not listen');
+      await sleep(50);
+    }
+    this.base = `http://127.0.0.1:${port}`;
     for (;;) {
       try {
         if ((await call(this.base, 'GET', '/status')).ready) break;
       } catch (e) {
-        if (Date.now() > end) throw new WebDriverError(`WebKitWebDriver did not answer: ${e.message}`);
+        if (Date.now() > end) throw notReady(`did not answer (${e.message})`);
       }
       await sleep(50);
     }
-    const started = await call(this.base, 'POST', '/session', {capabilities: {alwaysMatch: {
-      'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation']},
-      timeouts: TIMEOUTS,
-    }}});
+    let started;
+    try {
+      started = await call(this.base, 'POST', '/session', {capabilities: {alwaysMatch: {
+        'webkitgtk:browserOptions': {binary: MINIBROWSER, args: ['--automation']},
+        timeouts: TIMEOUTS,
+      }}});
+    } catch (e) {
+      throw notReady(`gave no session (${e.message})`);
+    }
     this.route = `/session/${started.sessionId}`;
     this.current.handle = await call(this.base, 'GET', `${this.route}/window`);
     return started;
@@ -288,20 +321,25 @@ class Page {
       context.scale = deviceScaleFactor;
     }
     await this.use();
+    const inner = () => this.main.evaluate(() => [innerWidth, innerHeight]);
     let rect = {width, height};
     for (let tries = 0; tries < RESIZE_TRIES; ++tries) {
+      const before = await inner();
+      if (before[0] === width && before[1] === height) return;
+      const {width: oldWidth, height: oldHeight} = await context.call('GET', '/window/rect');
       await context.call('POST', '/window/rect', rect);
-      // The page hears of its new size a moment after the window has it.
-      let inner = [];
-      for (let polls = 0; polls < RESIZE_POLLS; ++polls) {
-        const now = await this.main.evaluate(() => [innerWidth, innerHeight]);
-        if (now[0] === width && now[1] === height) return;
-        if (now[0] === inner[0] && now[1] === inner[1]) break;
-        inner = now;
+      // The page hears of its new size a while after the window has it:
+      // its size changes, unless the window's did not.
+      let now = before;
+      const end = Date.now() + RESIZE_HEARD_MS;
+      while ((oldWidth !== rect.width || oldHeight !== rect.height) && now[0] === before[0] && now[1] === before[1] &&
+             Date.now() < end) {
         await sleep(RESIZE_POLL_MS);
+        now = await inner();
       }
-      rect = {width: rect.width + width - inner[0], height: rect.height + height - inner[1]};
+      rect = {width: rect.width + width - now[0], height: rect.height + height - now[1]};
     }
+    if (JSON.stringify(await inner()) === JSON.stringify([width, height])) return;
     throw new WebDriverError(`the window does not give a viewport of ${width} x ${height}`);
   }
 
