@@ -101,18 +101,26 @@ export function differences(site) {
   return wrong;
 }
 
+export function writePageValues(site, width, height) {
+  fs.writeFileSync(path.join(site, PAGE_VALUES),
+                   script('The values of this build for the page', PAGE_NAME, pageValues(site, width, height)));
+}
+
+export function writeWorkerFiles(site) {
+  fs.writeFileSync(path.join(site, WORKER_FILES),
+                   script('The files the service worker keeps, and the build they make', WORKER_NAME,
+                          workerFiles(site)));
+}
+
 function main([mode, site, ...rest]) {
   const usage = 'usage: node tools/web_values.mjs page SITE_DIR WIDTH HEIGHT | worker SITE_DIR | check SITE_DIR';
   if (!site || !fs.existsSync(site)) throw new Error(usage);
   if (mode === 'page') {
     const [width, height] = rest.map(Number);
     if (!(Number.isInteger(width) && width > 0 && Number.isInteger(height) && height > 0)) throw new Error(usage);
-    fs.writeFileSync(path.join(site, PAGE_VALUES),
-                     script('The values of this build for the page', PAGE_NAME, pageValues(site, width, height)));
+    writePageValues(site, width, height);
   } else if (mode === 'worker') {
-    fs.writeFileSync(path.join(site, WORKER_FILES),
-                     script('The files the service worker keeps, and the build they make', WORKER_NAME,
-                            workerFiles(site)));
+    writeWorkerFiles(site);
   } else if (mode === 'check') {
     const wrong = differences(site);
     if (wrong.length > 0) throw new Error(`${site} differs from its staged values:\n  ${wrong.join('\n  ')}`);

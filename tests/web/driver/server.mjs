@@ -4,13 +4,13 @@
 // fail take a token in their path, of the case's own (freshToken), so that
 // a case run again meets them as new.
 
-import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 import {serveSite} from '../../../tools/serve_web.mjs';
-import {FLAT_PACK, PROGRAM_DIR, ROOT, SITE_DIR} from './build.mjs';
+import {writePageValues, writeWorkerFiles} from '../../../tools/web_values.mjs';
+import {FLAT_PACK, PROGRAM_DIR, SITE_DIR} from './build.mjs';
 import {HEIGHT, WIDTH} from './facts.mjs';
 
 // The pages of the game's origin, by the start of their path.
@@ -31,10 +31,9 @@ export const EMBED = '/embed.html';
 
 // A site staged again after a change, as a build stages it: its values for
 // the page, then the worker's files and digests.
-const VALUES_TOOL = path.join(ROOT, 'tools', 'web_values.mjs');
 export function stageSite(dir) {
-  execFileSync('node', [VALUES_TOOL, 'page', dir, String(WIDTH), String(HEIGHT)]);
-  execFileSync('node', [VALUES_TOOL, 'worker', dir]);
+  writePageValues(dir, WIDTH, HEIGHT);
+  writeWorkerFiles(dir);
 }
 // Folders made for the run, removed at its end.
 const scratch = [];
